@@ -1,5 +1,6 @@
 #include "gui/qt_window_host.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -83,6 +84,9 @@ QtWindowHost::QtWindowHost() : waker_(std::make_shared<PostWaker>()) {
     });
     showTimer_.setSingleShot(true);
     QObject::connect(&showTimer_, &QTimer::timeout, &context_, [this] { ShowDue(Lists::Paced); });
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wakeTimer_, &QTimer::timeout, &context_, [this] { Enqueue(wakeEvent_); });
     listTimer_.setSingleShot(true);
     QObject::connect(&listTimer_, &QTimer::timeout, &context_, [this] {
         if (rowsHeld_) ShowDue(Lists::Paced);
@@ -103,6 +107,7 @@ QtWindowHost::~QtWindowHost() {
     timer_.stop();
     showTimer_.stop();
     listTimer_.stop();
+    wakeTimer_.stop();
     window_.reset();
 }
 
@@ -423,6 +428,24 @@ bool QtWindowHost::IsVisible(const window::Control& control) const {
         at = at->parent.empty() ? nullptr : declaration_->Find(at->parent);
     }
     return true;
+}
+
+void QtWindowHost::Focus(const window::Control& control) {
+    QWidget* widget = Widget(control.name);
+    if (widget == nullptr) return;
+    for (const window::Control* at = &control; at != nullptr && declaration_ != nullptr;
+         at = at->parent.empty() ? nullptr : declaration_->Find(at->parent)) {
+        auto sheet = sheets_.find(at->parent);
+        if (at->kind == ControlKind::Tab && sheet != sheets_.end()) sheet->second->setCurrentWidget(Widget(at->name));
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) spin->selectAll();
+}
+
+void QtWindowHost::WakeAfter(int32_t milliseconds, int event) {
+    wakeEvent_ = event;
+    wakeTimer_.start(std::max(milliseconds, 0));
 }
 
 QWidget* QtWindowHost::Window() const { return window_.get(); }

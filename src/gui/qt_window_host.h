@@ -67,6 +67,8 @@ public:
     void ClearDrawing() override;
     window::Rect Position(const window::Control& control) const override;
     bool IsVisible(const window::Control& control) const override;
+    void Focus(const window::Control& control) override;
+    void WakeAfter(int32_t milliseconds, int event) override;
     window::Point PointerPosition() const override { return pointer_; }
     void Post(int event) override;
     window::WindowEvent NextEvent() override;
@@ -90,10 +92,10 @@ public:
     /// the lists included (the view does it by itself once per frame, and
     /// brings the lists up to date at most every kListPaceMs).
     void ShowNow();
-    /// Shortest time between two updates of the lists while their rows keep
-    /// changing (five a second): a list scrolling by faster than anyone reads
-    /// costs its repaint per update, while a change after a quiet spell shows
-    /// at once. The window's other controls follow every tick.
+    /// Shortest time between two updates of the lists while the window is
+    /// busy, its events coming faster than the screen shows frames (five a
+    /// second): a list scrolling by faster than anyone reads costs its repaint
+    /// per update. Otherwise a reply's lines show with the values it applied.
     static constexpr int kListPaceMs = 200;
     /// Updates of the widgets so far; a burst of events makes one.
     int64_t ShownUpdates() const { return shownUpdates_; }
@@ -137,6 +139,9 @@ private:
     void ShowDueRows();
     void HoldRows();
     bool ListsPaced() const;
+    /// True while the window's events came faster than the screen's frames
+    /// over the last second.
+    bool Busy();
     int64_t SinceListsShownMs() const;  // at least kListPaceMs when they never changed on screen
 
     std::unique_ptr<HostWindow> window_;
@@ -157,7 +162,10 @@ private:
     QTimer showTimer_;
     QElapsedTimer sinceShown_;
     std::map<std::string, std::vector<std::string>, std::less<>> dueNotes_;
+    QTimer wakeTimer_;  // the window's wake-up (WakeAfter)
+    int wakeEvent_ = 0;
     QTimer listTimer_;                     // brings the lists up to date once their pace allows
+    std::deque<int64_t> eventsAt_;         // clock ticks of the window's events in the last second
     std::optional<int64_t> listsShownAt_;  // clock ticks (hundredths) when a list last changed on screen
     Lists rowsWanted_ = Lists::Paced;      // of the Display under way; Paced: none
     bool rowsHeld_ = false;                // a Display skipped a visible list's rows: they may have changed since

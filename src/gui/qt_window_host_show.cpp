@@ -32,6 +32,8 @@ bool QtWindowHost::DisplayWhenDue(std::function<void()> display) {
 
 void QtWindowHost::DisplayDue() {
     displayDue_ = true;
+    eventsAt_.push_back(platform::TheClock().Ticks());
+    if (eventsAt_.size() > 1024) eventsAt_.pop_front();  // more than any screen's frames: busy either way
     ShowSoon();
 }
 
@@ -93,7 +95,7 @@ void QtWindowHost::ShowNow() { ShowDue(Lists::All); }
 // kListPaceMs: the rows of a paced Display are not even made then, and the
 // list timer asks for a Display with rows once the pace allows.
 void QtWindowHost::ShowDue(Lists lists) {
-    const bool paced = lists == Lists::Paced && ListsPaced();
+    const bool paced = lists == Lists::Paced && ListsPaced() && Busy();
     // The rows an earlier Display skipped.
     if (!paced && std::exchange(rowsHeld_, false)) displayDue_ = true;
     if (lists == Lists::All && std::exchange(hiddenSkipped_, false)) displayDue_ = true;
@@ -197,6 +199,14 @@ int64_t QtWindowHost::SinceListsShownMs() const {
 }
 
 bool QtWindowHost::ListsPaced() const { return SinceListsShownMs() < kListPaceMs; }
+
+bool QtWindowHost::Busy() {
+    constexpr int64_t kSecond = 100;  // clock ticks
+    const int64_t now = platform::TheClock().Ticks();
+    while (!eventsAt_.empty() && now - eventsAt_.front() > kSecond) eventsAt_.pop_front();
+    const qreal rate = window_ && window_->screen() ? window_->screen()->refreshRate() : 60.0;
+    return static_cast<qreal>(eventsAt_.size()) > rate;
+}
 
 void QtWindowHost::HoldRows() {
     rowsHeld_ = true;

@@ -125,12 +125,32 @@ void ConnectionStatus::TookReply(const CommsRow& row) {
     exception_ = SeenException{ExceptionCode(reply), platform::ClockTime(), DescribeRequest(row.OutModbusTcpFrame)};
 }
 
+void ConnectionStatus::RenewedForSilence(int32_t seconds) {
+    ++revision_;
+    state_ = State::Closed;
+    closedBy_ = ClosedBy::Silence;
+    silenceSeconds_ = seconds;
+}
+
+void ConnectionStatus::SeeReopen(int32_t seconds) {
+    if (seconds == reopenIn_) return;
+    ++revision_;
+    reopenIn_ = seconds;
+}
+
 int32_t ConnectionStatus::SecondsWithoutReply() const {
     if (state_ != State::Open || waitingSince_ == 0) return 0;
     return HundredthsSince(waitingSince_, platform::ClockTime()) / 100;
 }
 
 std::string ConnectionStatus::ConnectionText() const {
+    std::string text = StateText();
+    if (reopenIn_ > 0 && (state_ == State::Failed || state_ == State::Closed))
+        text += fmt::format(", reopening in {} s", reopenIn_);
+    return text;
+}
+
+std::string ConnectionStatus::StateText() const {
     switch (state_) {
         case State::Open: {
             std::string text = target_.empty() ? "Open" : "Open to " + target_;
@@ -151,6 +171,8 @@ std::string ConnectionStatus::ConnectionText() const {
             return "Closed by " + target_ + (closeError_.empty() ? "" : ": " + closeError_);
         case ClosedBy::Idle:
             return "Closed: the connection was idle";
+        case ClosedBy::Silence:
+            return fmt::format("Closed: no reply within {} s", silenceSeconds_);
         default:
             return "Closed";
     }

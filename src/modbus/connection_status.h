@@ -26,7 +26,7 @@ std::string DescribeRequest(const ModbusTcpFrame& request);
 class ConnectionStatus {
 public:
     enum class State { Closed, Connecting, Open, Failed };
-    enum class ClosedBy { Nobody, Window, Peer, Idle };
+    enum class ClosedBy { Nobody, Window, Peer, Idle, Silence };
 
     /// An open of `server`:`port` is under way (again, after a failure).
     void Connecting(std::string_view server, uint16_t port);
@@ -41,6 +41,10 @@ public:
     void SeeRequests(bool awaitingReplies, bool willRetry);
     /// Reply processing paired a reply with its request (`row` holds both).
     void TookReply(const CommsRow& row);
+    /// The window aborted the connection after `seconds` without any reply.
+    void RenewedForSilence(int32_t seconds);
+    /// Whole seconds before the window may open again after failures; 0 = now.
+    void SeeReopen(int32_t seconds);
 
     State Current() const { return state_; }
     /// The connection's part of the line.
@@ -64,6 +68,7 @@ private:
     };
 
     void Failed(int32_t netError, int32_t winSockError);
+    std::string StateText() const;
 
     State state_ = State::Closed;
     ClosedBy closedBy_ = ClosedBy::Nobody;
@@ -72,6 +77,8 @@ private:
     std::string failure_;   // error text of the latest failed open; "" once open
     std::string closeError_;
     bool willRetry_ = false;
+    int32_t silenceSeconds_ = 0;  // the reply time-out that renewed the connection
+    int32_t reopenIn_ = 0;
     int32_t waitingSince_ = 0;  // time of day from which sent requests went unanswered; 0 = none
     std::optional<SeenException> exception_;
     uint64_t revision_ = 0;

@@ -10,12 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "modbus/modbus_frame.h"
 #include "modbus/one_based.h"
+#include "modbus/reconnect_pace.h"
 #include "platform/fixed_text.h"
 
 /// One row of the send log: a request and the latest reply to it.
@@ -27,6 +29,8 @@ struct CommsRow {
     ModbusTcpFrame OutModbusTcpFrame;          ///< the request (header in host order)
     int32_t Recieved = 0;                      ///< 1 once a reply with the request's function code came
     ModbusTcpFrame InModbusTcpFrame;           ///< the latest reply (header in host order)
+    /// Copies sent on the current connection that no reply has come back for yet.
+    int32_t CopiesOwed = 0;
 
     std::string_view OutPacketString() const { return OutModbusTcpFrame.PacketString(); }
     std::string_view InPacketString() const { return InModbusTcpFrame.PacketString(); }
@@ -84,6 +88,18 @@ struct TestData {
     platform::BlankPadded<6> OutModbusTcpFrameBytes;  ///< header saved while it is in wire order
     platform::BlankPadded<6> InModbusTcpFrameBytes;   ///< reply header as received
     uint8_t LvByte = 0;                               ///< coil-packing accumulator
+
+    // Connection keeping.
+    ReconnectPace Reconnect;  ///< when an open may go out again after failures
+    /// Hundredths that sent requests may wait with nothing received before the
+    /// connection is renewed (settings file, section [Connection]).
+    int32_t ReplyTimeout = 500;
+    /// Clock ticks from which sent requests have waited with nothing received; 0 = none waits.
+    int64_t AwaitingSince = 0;
+    /// Replies still owed, on the current connection, to requests that Clear
+    /// removed, by transaction identifier: they are shown, never applied, even
+    /// when a new request carries the same identifier.
+    std::map<uint16_t, int32_t> OwedToCleared;
 
     std::vector<CommsRow> QComms;   ///< send log; position 1 is front()
     std::deque<ReturnRow> QReturn;  ///< raw list; newest line first

@@ -113,6 +113,15 @@ public:
     virtual void DrawCharacter(const DrawnCharacter& character) = 0;
     virtual void ClearDrawing() = 0;
 
+    /// Puts the keyboard focus on `control` with its text selected, bringing
+    /// the tab it stands on to the front (a refused entry, for correcting).
+    virtual void Focus(const Control& control) { (void)control; }
+
+    /// Calls the window back with `event` once `milliseconds` have passed (a
+    /// new request replaces the one waiting): for work that must wait less
+    /// than a timer period and must not sleep on the window thread.
+    virtual void WakeAfter(int32_t milliseconds, int event) = 0;
+
     /// Where the control stands now, in dialog units.
     virtual Rect Position(const Control& control) const = 0;
     /// False when the control is on a tab that is not showing.

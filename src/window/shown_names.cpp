@@ -59,7 +59,8 @@ std::string ShownName(const WindowDeclaration& declaration, const Control& contr
     for (const auto& [prefix, word] : kTableWords)
         if (name.starts_with(prefix)) return std::string(word) + control.text;
     // Counter n (from 1) is the counter the window labels with its octal number n - 1.
-    if (name.starts_with(kCounterPrefix)) return "Counter " + OctalText(std::stoi(control.name.substr(kCounterPrefix.size())) - 1);
+    if (name.starts_with(kCounterPrefix))
+        return "Counter " + OctalText(std::stoi(control.name.substr(kCounterPrefix.size())) - 1);
     switch (control.kind) {
         case ControlKind::Button:
         case ControlKind::CheckBox:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
+
 namespace window {
 
 void StatusLine::Show(WindowHost& host, const NetSimple& connection, const TestData& data, bool timerRunning) {
@@ -53,7 +55,9 @@ void StatusLine::Watch(const NetSimple& connection, const TestData& data, bool t
     const auto waiting = [](const CommsRow& row) { return row.Recieved == 0; };
     const bool awaiting =
         std::ranges::any_of(data.QComms, [&](const CommsRow& row) { return waiting(row) && row.Sent; });
-    status_.SeeRequests(awaiting, timerRunning && std::ranges::any_of(data.QComms, waiting));
+    const bool willRetry = timerRunning && std::ranges::any_of(data.QComms, waiting);
+    status_.SeeRequests(awaiting, willRetry);
+    status_.SeeReopen(willRetry ? data.Reconnect.SecondsToWait(platform::TheClock().Ticks()) : 0);
 }
 
 }  // namespace window

@@ -48,7 +48,8 @@ TEST_F(StatusLineTest, ARefusedOpenShowsTheLibrarysTextWhileRequestsWait) {
     host.Advance(8);  // the tick finds the connection closed and opens it
     connection->Deliver(NET::SimpleAsyncOpenFailed, {}, 10061);
     host.Pump();
-    EXPECT_EQ(host.Status(), "127.0.0.1:5020 refused or unreachable, retrying: " + NetErrorStr(10061));
+    EXPECT_EQ(host.Status(),
+              "127.0.0.1:5020 refused or unreachable, retrying: " + NetErrorStr(10061) + ", reopening in 1 s");
     host.Press("BClose");  // the timer stops: nothing retries
     EXPECT_EQ(host.Status(), "127.0.0.1:5020 refused or unreachable: " + NetErrorStr(10061));
 }
