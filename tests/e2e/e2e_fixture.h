@@ -138,13 +138,14 @@ protected:
             ::poll(&queue, 1, static_cast<int>(std::min<int64_t>(left.count(), 50)));
         }
     }
-    /// Moves the clock on a second at a time (a failing controller is reopened
-    /// seconds apart), giving the other threads a moment after each, until
-    /// `done` holds; false after 30 s of the clock.
+    /// Moves the clock on tick by tick (a failing controller is reopened
+    /// seconds apart), giving the other threads a moment after each tick,
+    /// until `done` holds; false after 30 s of the clock.
     bool SecondsUntil(const std::function<bool()>& done) {
-        for (int second = 0; second < 30; ++second) {
-            host.Advance(100);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        const int32_t step = std::max(host.TimerPeriod(), 1);
+        for (int32_t moved = 0; moved < 3000; moved += step) {
+            host.Advance(step);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
             while (std::chrono::steady_clock::now() < until) {
                 host.Pump();
                 if (done()) return true;
