@@ -48,8 +48,8 @@ ReplyShape ShapeOfReply(const ModbusTcpFrame& request, const ModbusTcpFrame& rep
         case 3:
         case 4: {
             const std::size_t count = reply.DataByte(1);
-            const bool fits = count == ExpectedByteCount(function, Word(request, 3)) &&
-                              frameLength == kBeforeData + 1 + count;
+            const bool fits =
+                count == ExpectedByteCount(function, Word(request, 3)) && frameLength == kBeforeData + 1 + count;
             return fits ? ReplyShape::Answer : ReplyShape::Malformed;
         }
         case 5:   // write single coil: the reply echoes address and value

@@ -11,10 +11,14 @@ TEST_F(EndToEndTest, ARefusedValueSendsNothingWhileCloseAndClearStillWork) {
     host.SelectTab("Tab_Counters");
     host.Type("CounterCurrentValues_7", "12a4");
     const std::pair<const char*, const char*> actions[] = {
-        {"Tab_Config", "BOpen"},           {"Tab_Config", "BPostTimerEvent"},
-        {"Tab_Inputs", "BRequestInputs"},  {"Tab_Outputs", "BSendOutputs"},
-        {"Tab_ControlRelays", "BSendControlRelays"}, {"Tab_Counters", "BRequestAllCounters"},
-        {"Tab_Counters", "BSendAllCounters"},        {"Tab_VMem", "BRequestVMem"},
+        {"Tab_Config", "BOpen"},
+        {"Tab_Config", "BPostTimerEvent"},
+        {"Tab_Inputs", "BRequestInputs"},
+        {"Tab_Outputs", "BSendOutputs"},
+        {"Tab_ControlRelays", "BSendControlRelays"},
+        {"Tab_Counters", "BRequestAllCounters"},
+        {"Tab_Counters", "BSendAllCounters"},
+        {"Tab_VMem", "BRequestVMem"},
         {"Tab_VMem", "BSendVMem"},
     };
     for (const auto& [tab, button] : actions) {
