@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "modbus/exception_names.h"
 #include "modbus/send_log.h"
 #include "platform/clock.h"
 #include "platform/thread_check.h"
@@ -86,6 +87,7 @@ void MyC::TakeInData() {
         int32_t lengthField = WireLengthField(rest);
         if (!PlausibleLengthField(lengthField)) {  // not a Modbus TCP frame: shown, then dropped
             AddRawLine(data_, DroppedLine(rest));
+            ++data_.Counts.foreign;
             break;
         }
         auto frameLength = static_cast<std::size_t>(lengthField + ModbusTcpFrame::kLengthFieldOffset);
@@ -115,6 +117,7 @@ void MyC::TakeInFrame(std::span<const uint8_t> frame) {
     // Shown, nothing applied: a frame of another protocol than Modbus (whose
     // identifier is 0), or a reply whose row was cleared or cut.
     if (reply.ProtocolIdentifier() != 0 || found == data_.QComms.end()) {
+        if (reply.ProtocolIdentifier() != 0) ++data_.Counts.foreign;
         showReceived();
         return;
     }
@@ -131,6 +134,8 @@ void MyC::TakeInFrame(std::span<const uint8_t> frame) {
         std::ranges::copy(row.InModbusTcpFrame.DataBytes(), data_.LInDataBytes.begin());
         ApplyReply(data_, row, frame.size());
     }
+    ++data_.Counts.answered;
+    if (modbus::IsExceptionFunction(reply.FunctionCode())) ++data_.Counts.exceptions;
     window_.TookReply(row);
     RepositionByIdentifier(data_.QComms, static_cast<std::size_t>(found - data_.QComms.begin()));
     if (data_.AutoTime != 0) AdaptTimerPeriod(window_, reply.FunctionCode());

@@ -12,6 +12,7 @@ void OpenIfClosed(TestData& data, NetSimple& connection) {
     connection.AsyncOpenUse = 1;
     connection.AsyncOpenTimeOut = kAsyncOpenTimeOut;
     connection.InActiveTimeout = kInActiveTimeout;
+    ++data.Counts.opens;
     connection.Open(data.Server.View(), data.Port);
 }
 
@@ -45,6 +46,8 @@ void SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
     frame.SwapHeaderWords();
     HandToConnection(connection, frame, length);
     CountTransmission(data, now);
+    ++data.Counts.sent;
+    if (row.SendCount > 0) ++data.Counts.unanswered;
     int32_t pause = std::clamp(data.AfterSendPauseValue, 0, kLongestAfterSendPause);
     if (pause > 0) platform::TheClock().Sleep(pause);
     std::memcpy(frame.Bytes().data(), data.OutModbusTcpFrameBytes.Data(), 6);

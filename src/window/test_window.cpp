@@ -90,6 +90,7 @@ int ThisWindowClass::Init() {
     GlobalResponse = 0;
     SetCloseButton("BExit", kRequestCompleted);
     ReadTestSettings(t_.Data, t_.SettingsFile());
+    ReadExtraSettings(t_.Extra, Host(), t_.SettingsFile());
     settingsRead_ = true;
     ApplyServerOverride();
     t_.Data.Gti = 0;
@@ -207,6 +208,7 @@ void ThisWindowClass::ApplyServerOverride() {
 // changes nothing, not even the timer.
 void ThisWindowClass::OpenButton() {
     if (t_.Data.Port == 0) return Message(kPortZeroMessage, "Brackwater");
+    t_.Data.Counts.Reset(t_.Connection().OpenFlag != 0);
     OpenIfClosed(t_.Data, t_.Connection());
     SetTimer(t_.Data.TimerValue);
 }
@@ -232,7 +234,9 @@ int ThisWindowClass::Kill() {
     // overwrite the stored settings with start values.
     if (settingsRead_) {
         const ServerAndPort shown{t_.Data.Server.Str(), t_.Data.Port};
-        WriteTestSettings(t_.Data, storedServer_.value_or(shown), t_.SettingsFile());
+        WriteTestSettings(t_.Data, storedServer_ ? ServerToKeep(shown, *storedServer_, *t_.ServerOverride()) : shown,
+                          t_.SettingsFile());
+        WriteExtraSettings(t_.Extra, Host(), t_.SettingsFile());
     }
     GlobalErrors.SetProcedureName("");
     return kLevelBenign;

@@ -16,6 +16,7 @@
 
 #include "modbus/test_connection.h"
 #include "modbus/test_data.h"
+#include "window/extra_settings.h"
 #include "window/status_line.h"
 #include "window/test_settings.h"
 #include "window/variable.h"
@@ -84,6 +85,7 @@ public:
     int Run() { return ThisWindow.Run(); }
 
     TestData Data;
+    ExtraSettings Extra;  // the settings file's sections beside [Test]
     ThisWindowClass ThisWindow;
 
     MyC& Connection() { return *connection_; }
