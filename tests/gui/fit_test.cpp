@@ -60,5 +60,16 @@ TEST_F(GuiWindowTest, TheListsTakeTheRoomOfALargerWindowAndRememberItsPlace) {
     EXPECT_EQ(host->WindowPlace()->width, top->width());
 }
 
+TEST_F(GuiWindowTest, OpensWhereTheLastRunLeftItKeptWithinTheScreen) {
+    const QRect area(0, 0, 1366, 768);
+    host->SetAvailableArea(area);
+    host->PlaceWindow({5000, 40, 3000, 500});  // a larger screen than this one
+    StartWindow();
+    QWidget* top = host->Window();
+    EXPECT_EQ(top->height(), 500);
+    EXPECT_EQ(top->y(), 40);
+    EXPECT_TRUE(area.contains(top->frameGeometry()));
+}
+
 }  // namespace
 }  // namespace gui_test
