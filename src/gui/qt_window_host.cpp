@@ -243,7 +243,7 @@ void QtWindowHost::Build(const window::WindowDeclaration& declaration) {
     pane_ = new QScrollArea(window_.get());
     pane_->setObjectName(QStringLiteral("ControlPane"));
     pane_->setFrameShape(QFrame::NoFrame);
-    pane_->setAccessibleName(QStringLiteral("Brackwater"));
+    pane_->setAccessibleName(QStringLiteral("Controls"));
     client_ = new QWidget();
     client_->setObjectName(QStringLiteral("Client"));
     natural_ = QSize(units_->X(declaration.width), units_->Y(declaration.height));

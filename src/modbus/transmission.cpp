@@ -47,7 +47,7 @@ void SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
     HandToConnection(connection, frame, length);
     CountTransmission(data, now);
     ++data.Counts.sent;
-    if (row.SendCount > 0) ++data.Counts.unanswered;
+    if (row.SendCount > 0 && row.InModbusTcpFrame.FunctionCode() == 0) ++data.Counts.unanswered;  // no reply yet
     int32_t pause = std::clamp(data.AfterSendPauseValue, 0, kLongestAfterSendPause);
     if (pause > 0) platform::TheClock().Sleep(pause);
     std::memcpy(frame.Bytes().data(), data.OutModbusTcpFrameBytes.Data(), 6);
