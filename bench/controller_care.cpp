@@ -107,7 +107,8 @@ struct Window {
     }
     ~Window() { host.Close(); }
     void RunFor(double seconds) {
-        host.RunUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+        host.RunUntil(Clock::now() +
+                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
     }
     bench::ClockedHost host;
     CountingConnection* connection = nullptr;
@@ -157,9 +158,10 @@ int main(int argc, char** argv) {
         {
             Window window(SettingsIn(pattern, "127.0.0.1", server.Port()));
             window.RunFor(static_cast<double>(seconds));
-            std::printf("against a server that accepts and closes at once: %d connection attempts in %ld s, %d "
-                        "accepted (target: at most 8 in 30 s)\n",
-                        window.connection->opens, seconds, server.Accepted());
+            std::printf(
+                "against a server that accepts and closes at once: %d connection attempts in %ld s, %d "
+                "accepted (target: at most 8 in 30 s)\n",
+                window.connection->opens, seconds, server.Accepted());
         }
         std::filesystem::remove_all(pattern);
         return 0;
@@ -179,14 +181,14 @@ int main(int argc, char** argv) {
         Impair(tool, R"({"blackhole":0})");
         const auto back = Clock::now();
         for (int waited = 0; waited < 60 && window.connection->lastData <= back; ++waited) window.RunFor(0.5);
-        const double recovery =
-            window.connection->lastData > back
-                ? std::chrono::duration<double>(window.connection->lastData - back).count()
-                : -1;
+        const double recovery = window.connection->lastData > back
+                                    ? std::chrono::duration<double>(window.connection->lastData - back).count()
+                                    : -1;
         window.RunFor(5);
-        std::printf("outage of %ld s: first reply %.1f s after the link came back (target at most 10 s; -1: none "
-                    "within 30 s); %d opens in all\n",
-                    outage, recovery, window.connection->opens);
+        std::printf(
+            "outage of %ld s: first reply %.1f s after the link came back (target at most 10 s; -1: none "
+            "within 30 s); %d opens in all\n",
+            outage, recovery, window.connection->opens);
     }
     if (!log.empty()) {
         int most = 0;

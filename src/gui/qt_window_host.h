@@ -2,6 +2,12 @@
 // declaration, turns what the user does into window events, runs the window
 // timer, and shows what the window hands it after each event.
 //
+// The declared controls stand on a pane that scrolls when the window is
+// smaller than their layout: the window opens no larger than the available
+// area of its screen, the lists take the room a larger window gives and give
+// it back down to a useful width, and the left column keeps its place, so
+// every control can be reached at any size and scale.
+//
 // The window manager's own loop asks NextEvent for one event at a time; while
 // it waits, the Qt loop runs. Events that arrive while a handler runs (timer
 // ticks during a message box, posts from the network's thread) wait in order,
@@ -31,6 +37,7 @@
 #include "gui/queue_model.h"
 #include "window/host.h"
 
+class QScrollArea;
 class QTabWidget;
 
 namespace gui {
@@ -61,6 +68,9 @@ public:
     window::ControlValue Read(const window::Control& control) const override;
     void ShowStatus(std::string_view text) override;
     void ShowRowNotes(const window::Control& list, const std::vector<std::string>& notes) override;
+    void ShowCounts(std::string_view text) override;
+    void PlaceWindow(const window::Rect& place) override { place_ = place; }
+    std::optional<window::Rect> WindowPlace() const override;
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const window::DrawnBox& box) override;
     void DrawCharacter(const window::DrawnCharacter& character) override;
@@ -76,6 +86,15 @@ public:
     // --- For the program and for tests -----------------------------------
     /// The top-level window; null before OpenWindow.
     QWidget* Window() const;
+    /// The scrolling pane of the declared controls, and the client area on it
+    /// (their parent); null before OpenWindow.
+    QScrollArea* Pane() const { return pane_; }
+    QWidget* Client() const { return client_; }
+    /// The screen area the window must fit in, instead of its screen's
+    /// available area (tests; set before OpenWindow).
+    void SetAvailableArea(QRect area) { available_ = area; }
+    /// Narrowest a list becomes, in dialog units, before the pane scrolls.
+    static constexpr int kLeastListUnits = 140;
     /// The widget of a control (a sheet's page for a tab); null when unknown.
     QWidget* Widget(std::string_view control) const;
     QueueModel* Model(std::string_view list) const;
@@ -102,6 +121,8 @@ public:
     /// Grabs the window into `file` (PNG) once it has been shown and its first
     /// events handled, then closes it as the close box would.
     void ScreenshotThenClose(const QString& file);
+    /// True when the picture asked for could not be written (said on standard error).
+    bool ScreenshotFailed() const { return screenshotFailed_; }
 
 private:
     friend class HostWindow;
@@ -111,6 +132,10 @@ private:
     void Connect(const window::Control& control, QWidget* widget);
     void ConnectEntry(const window::Control& control, QWidget* widget);
     void GrowToFit();
+    QRect AvailableArea() const;
+    void FitToScreen();
+    /// Gives the right column the room the pane's viewport has beyond (or short of) the layout.
+    void Stretch(QSize viewport);
     void StackLayers();
     void PlaceStatusLine(QSize size);
     void UpdateVisibility();
@@ -145,6 +170,22 @@ private:
     int64_t SinceListsShownMs() const;  // at least kListPaceMs when they never changed on screen
 
     std::unique_ptr<HostWindow> window_;
+    QScrollArea* pane_ = nullptr;
+    QWidget* client_ = nullptr;
+    QSize natural_;  // the client area of the layout, after GrowToFit
+    /// The controls of the right column at the layout's size: lists and
+    /// their sheet stretch, the rest (the Clear buttons) move with the right edge.
+    struct Stretching {
+        QWidget* widget;
+        QRect natural;
+        bool grows;
+    };
+    std::vector<Stretching> stretching_;
+    int stretchX_ = 0;  // pixels the right column has beyond the layout (negative: short of it)
+    int stretchY_ = 0;
+    std::optional<QRect> available_;
+    std::optional<window::Rect> place_;  // from the last run
+    std::unique_ptr<QObject> paneWatch_;
     SurfaceOverlay* overlay_ = nullptr;
     StatusLine* status_ = nullptr;
     const window::WindowDeclaration* declaration_ = nullptr;
@@ -187,6 +228,7 @@ private:
     bool building_ = false;
     bool showing_ = false;  // Show is changing a widget: its signals are not the user's
     QString screenshot_;
+    bool screenshotFailed_ = false;
     QObject context_;
     std::shared_ptr<PostWaker> waker_;
 };

@@ -19,6 +19,7 @@
 #include "gui/queue_model.h"
 #include "gui/status_line.h"
 #include "platform/clock.h"
+#include "window/unit_tips.h"
 
 namespace gui {
 
@@ -151,6 +152,8 @@ void QtWindowHost::Apply(const window::Control& control, const window::ControlVa
             auto* spin = static_cast<QSpinBox*>(widget);
             const QSignalBlocker quiet(spin);
             spin->setValue(static_cast<int>(std::clamp<int64_t>(value.number, spin->minimum(), spin->maximum())));
+            if (const std::string tip = window::UnitTip(control.name, spin->value()); !tip.empty())
+                spin->setToolTip(QString::fromStdString(tip));
             break;
         }
         case ControlKind::Entry:
@@ -167,6 +170,10 @@ void QtWindowHost::Apply(const window::Control& control, const window::ControlVa
 
 void QtWindowHost::ShowStatus(std::string_view text) {
     if (status_ != nullptr) status_->SetText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtWindowHost::ShowCounts(std::string_view text) {
+    if (status_ != nullptr) status_->SetCounts(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // Notes go on screen with the rows they belong to.

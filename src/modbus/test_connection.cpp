@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "modbus/exception_names.h"
 #include "modbus/reply_check.h"
 #include "modbus/send_log.h"
 #include "modbus/transmission.h"
@@ -112,6 +113,7 @@ void MyC::TakeInData() {
         int32_t lengthField = WireLengthField(rest);
         if (!PlausibleLengthField(lengthField)) {  // not a Modbus TCP frame: shown, then dropped
             AddRawLine(data_, DroppedLine(rest));
+            ++data_.Counts.foreign;
             break;
         }
         auto frameLength = static_cast<std::size_t>(lengthField + ModbusTcpFrame::kLengthFieldOffset);
@@ -146,7 +148,10 @@ void MyC::TakeInFrame(std::span<const uint8_t> frame) {
     // identifier is 0), a reply still owed to a request that Clear removed
     // (even if a new request carries its identifier), or a reply whose row was
     // cleared or cut.
-    if (reply.ProtocolIdentifier() != 0) return showReceived();
+    if (reply.ProtocolIdentifier() != 0) {
+        ++data_.Counts.foreign;
+        return showReceived();
+    }
     if (auto owed = data_.OwedToCleared.find(identifier); owed != data_.OwedToCleared.end()) {
         if (--owed->second <= 0) data_.OwedToCleared.erase(owed);
         return showReceived();
@@ -173,6 +178,8 @@ void MyC::TakeInFrame(std::span<const uint8_t> frame) {
         std::ranges::copy(row.InModbusTcpFrame.DataBytes(), data_.LInDataBytes.begin());
         ApplyReply(data_, row, frame.size());
     }
+    ++data_.Counts.answered;
+    if (modbus::IsExceptionFunction(reply.FunctionCode())) ++data_.Counts.exceptions;
     window_.TookReply(row);
     RepositionByIdentifier(data_.QComms, static_cast<std::size_t>(found - data_.QComms.begin()));
     if (data_.AutoTime != 0) AdaptTimerPeriod(window_, reply.FunctionCode());

@@ -18,6 +18,7 @@
 #include "modbus/modbus_frame.h"
 #include "modbus/one_based.h"
 #include "modbus/reconnect_pace.h"
+#include "modbus/traffic_counts.h"
 #include "platform/fixed_text.h"
 
 /// One row of the send log: a request and the latest reply to it.
@@ -103,6 +104,7 @@ struct TestData {
 
     std::vector<CommsRow> QComms;   ///< send log; position 1 is front()
     std::deque<ReturnRow> QReturn;  ///< raw list; newest line first
+    TrafficCounts Counts;           ///< since the user last pressed Open
     /// Whether a window shows this data. A client without one (the command
     /// line) turns it off and saves, per frame, what only the window uses:
     /// raw-list lines, sent-time texts and the reply's values applied to the

@@ -12,6 +12,7 @@ void OpenIfClosed(TestData& data, NetSimple& connection) {
     connection.AsyncOpenUse = 1;
     connection.AsyncOpenTimeOut = kAsyncOpenTimeOut;
     connection.InActiveTimeout = kInActiveTimeout;
+    ++data.Counts.opens;
     connection.Open(data.Server.View(), data.Port);
 }
 
@@ -59,6 +60,8 @@ bool SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
     frame.SwapHeaderWords();
     HandToConnection(connection, frame, length);
     CountTransmission(data, now);
+    ++data.Counts.sent;
+    if (row.CopiesOwed > 0) ++data.Counts.unanswered;  // sent on this connection, and no reply came since
     std::memcpy(frame.Bytes().data(), data.OutModbusTcpFrameBytes.Data(), 6);
 
     row.Sent = 1;

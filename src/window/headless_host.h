@@ -73,6 +73,8 @@ public:
     const std::vector<std::string>& RowNotes(const std::string& list) const;
     /// What the status line under the controls says.
     const std::string& Status() const { return status_; }
+    /// The traffic counts beside the status line, as last shown.
+    const std::string& Counts() const { return counts_; }
     const std::vector<RaisedMessage>& Messages() const { return messages_; }
     int32_t TimerPeriod() const { return period_; }
     bool WindowShowing() const { return open_; }
@@ -91,6 +93,7 @@ public:
     void ShowRows(const Control& list, const std::vector<std::vector<std::string>>& rows) override;
     ControlValue Read(const Control& control) const override;
     void ShowStatus(std::string_view text) override;
+    void ShowCounts(std::string_view text) override { counts_ = text; }
     void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) override;
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const DrawnBox& box) override;
@@ -127,6 +130,7 @@ private:
     std::map<std::string, std::vector<std::vector<std::string>>> rows_;
     std::map<std::string, std::vector<std::string>> notes_;
     std::string status_;
+    std::string counts_;
     std::map<std::string, std::string> currentTab_;  // sheet -> tab
     std::string focus_;
     bool editing_ = false;  // the focused control holds typing not yet accepted

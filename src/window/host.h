@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,15 @@ public:
     /// The status line under the declared controls: one line of text. Hosts
     /// without one ignore it.
     virtual void ShowStatus(std::string_view text) { (void)text; }
+    /// The counts of the traffic since the last Open, shown beside the status
+    /// line. Hosts without one ignore it.
+    virtual void ShowCounts(std::string_view text) { (void)text; }
+    /// Where the window stood and how large it was in the last run, in the
+    /// desktop's pixels, told before the window opens; a host may keep it
+    /// within the screen. And where it stands now, for the next run (none:
+    /// the host cannot tell).
+    virtual void PlaceWindow(const Rect& place) { (void)place; }
+    virtual std::optional<Rect> WindowPlace() const { return std::nullopt; }
     /// A note per row of `list`, in the order of its rows ("" = none), shown
     /// as the row's tooltip and accessible description.
     virtual void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) {

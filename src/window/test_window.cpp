@@ -89,6 +89,9 @@ int ThisWindowClass::Init() {
     GlobalResponse = 0;
     SetCloseButton("BExit", kRequestCompleted);
     ReadTestSettings(t_.Data, t_.SettingsFile());
+    ReadExtraSettings(t_.Extra, Host(), t_.SettingsFile());
+    t_.Data.ReplyTimeout = t_.Extra.replyTimeoutSeconds * 100;
+    t_.Status().SetReplyTimeout(t_.Extra.replyTimeoutSeconds);
     settingsRead_ = true;
     ApplyServerOverride();
     t_.Data.Gti = 0;
@@ -222,6 +225,7 @@ void ThisWindowClass::ApplyServerOverride() {
 // The user asks for the connection: a failing controller's pace starts over.
 void ThisWindowClass::OpenButton() {
     t_.Data.Reconnect.Reset();
+    t_.Data.Counts.Reset(t_.Connection().OpenFlag != 0);
     OpenIfClosed(t_.Data, t_.Connection());
     SetTimer(t_.Data.TimerValue);
 }
@@ -247,7 +251,9 @@ int ThisWindowClass::Kill() {
     // overwrite the stored settings with start values.
     if (settingsRead_) {
         const ServerAndPort shown{t_.Data.Server.Str(), t_.Data.Port};
-        WriteTestSettings(t_.Data, storedServer_.value_or(shown), t_.SettingsFile());
+        WriteTestSettings(t_.Data, storedServer_ ? ServerToKeep(shown, *storedServer_, *t_.ServerOverride()) : shown,
+                          t_.SettingsFile());
+        WriteExtraSettings(t_.Extra, Host(), t_.SettingsFile());
     }
     GlobalErrors.SetProcedureName("");
     return kLevelBenign;

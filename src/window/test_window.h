@@ -17,6 +17,7 @@
 #include "modbus/test_connection.h"
 #include "modbus/test_data.h"
 #include "modbus/transmission.h"
+#include "window/extra_settings.h"
 #include "window/status_line.h"
 #include "window/test_settings.h"
 #include "window/variable.h"
@@ -83,6 +84,7 @@ public:
     int Run() { return ThisWindow.Run(); }
 
     TestData Data;
+    ExtraSettings Extra;  // the settings file's sections beside [Test]
     ThisWindowClass ThisWindow;
 
     MyC& Connection() { return *connection_; }
