@@ -66,7 +66,7 @@ TEST_F(CaptureTest, TsharkDecodesEachFrameWithItsTransactionAndFunction) {
 TEST_F(CaptureTest, FileIsCompleteWhenThePollIsKilled) {
     sim::testing::ChildProcess poll(
         {kCli, "--port", Port(), "--capture", file, "--format", "csv", "--interval", "10", "poll", "C0"});
-    ASSERT_TRUE(poll.WaitForOutput("C0,3072,0\nC0,3072,0\n", 30s)) << poll.Output();
+    ASSERT_TRUE(poll.WaitForOutput(",C0,3072,0,,\n20", 30s)) << poll.Output();  // a second row begins
     poll.Signal(SIGKILL);
     poll.Wait(30s);
     const auto decoded = Decoded();
