@@ -37,9 +37,9 @@ cli_bench() {
   cmake --preset default >/dev/null
   cmake --build --preset default -j2 --target brackwater-cli brackwater-sim >/dev/null
   local port=5093
-  "${pin[@]}" build/default/src/sim/brackwater-sim --port "$port" --scan 0 >/dev/null &
-  local sim=$!
-  trap 'kill "$sim" 2>/dev/null' EXIT
+  "${pin[@]}" build/default/src/sim/brackwater-sim --port "$port" --scan 0 >/dev/null 2>&1 &
+  bench_sim=$!
+  trap 'kill "$bench_sim" 2>/dev/null' EXIT
   sleep 0.5
   python3 - "$runs" "$port" "${pin[@]}" <<'PY'
 import resource, statistics, subprocess, sys
