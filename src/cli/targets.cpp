@@ -56,8 +56,9 @@ bool ParseItem(const Options& options, const std::string& item, std::vector<Targ
     const bool hasValue = SplitAtOperator(item, ref, compare, op, value);
     if ((write || check) != hasValue || (write && op != "=")) {
         error = "\"" + EchoText(item) + "\": " +
-                (write ? "write takes REF=VALUE" : check ? "check takes REF=VALUE (or != < <= > >=)"
-                                                         : "a value is only for write and check");
+                (write   ? "write takes REF=VALUE"
+                 : check ? "check takes REF=VALUE (or != < <= > >=)"
+                         : "a value is only for write and check");
         return false;
     }
     auto references = dl06::ParseReferences(ref, error);

@@ -21,7 +21,7 @@ struct Target {
     dl06::Reference reference;
     std::vector<uint16_t> words;  ///< write, check: the value's words (a bit: 0 or 1)
     Compare compare = Compare::Equal;
-    std::string expected;            ///< check: as shown, "=3.14~0.01"
+    std::string expected;             ///< check: as shown, "=3.14~0.01"
     std::optional<double> tolerance;  ///< check of a real
 };
 

@@ -9,14 +9,21 @@ constexpr MemoryType Bits(std::string_view prefix, std::string_view meaning, uin
                           uint16_t first) {
     return {prefix, meaning, Table::Coils, last, first, kReadCoils, kWriteSingleCoil, kWriteMultipleCoils, lastText};
 }
-constexpr MemoryType Inputs(std::string_view prefix, std::string_view meaning, uint32_t last,
-                            std::string_view lastText, uint16_t first) {
+constexpr MemoryType Inputs(std::string_view prefix, std::string_view meaning, uint32_t last, std::string_view lastText,
+                            uint16_t first) {
     return {prefix, meaning, Table::DiscreteInputs, last, first, kReadDiscreteInputs, 0, 0, lastText};
 }
-constexpr MemoryType Words(std::string_view prefix, std::string_view meaning, uint32_t last,
-                           std::string_view lastText, uint16_t first) {
-    return {prefix,          meaning, Table::HoldingRegisters, last, first, kReadHoldingRegisters,
-            kWriteSingleRegister, kWriteMultipleRegisters, lastText};
+constexpr MemoryType Words(std::string_view prefix, std::string_view meaning, uint32_t last, std::string_view lastText,
+                           uint16_t first) {
+    return {prefix,
+            meaning,
+            Table::HoldingRegisters,
+            last,
+            first,
+            kReadHoldingRegisters,
+            kWriteSingleRegister,
+            kWriteMultipleRegisters,
+            lastText};
 }
 
 // Octal ranges and addresses of the DL06 memory map (DL06 User Manual, Modbus

@@ -80,8 +80,8 @@ bool ParseView(std::string_view text, View& view, uint16_t& words, std::string& 
         words = static_cast<uint16_t>(count);
         return true;
     }
-    error = "bad view \"" + EchoText(text) + "\": " + std::string(kViewNames) + " (text:1 to text:" +
-            std::to_string(kLongestText) + ")";
+    error = "bad view \"" + EchoText(text) + "\": " + std::string(kViewNames) +
+            " (text:1 to text:" + std::to_string(kLongestText) + ")";
     return false;
 }
 
@@ -151,7 +151,8 @@ std::optional<std::vector<Reference>> ParseReferences(std::string_view text, std
             return std::nullopt;
         }
         if (last->type != first->type || last->number < first->number) {
-            error = "bad range \"" + EchoText(upper) + "\": both ends must be of one type, the first not above the last";
+            error =
+                "bad range \"" + EchoText(upper) + "\": both ends must be of one type, the first not above the last";
             return std::nullopt;
         }
     }

@@ -25,7 +25,8 @@ TEST(PymodbusViews, TheServerStoresTheWordsOfEveryView) {
     const std::string prefix = "listening on 127.0.0.1:";
     const auto at = server.Output().find(prefix);
     ASSERT_NE(at, std::string::npos) << server.Output();
-    const std::string port = server.Output().substr(at + prefix.size(), server.Output().find('\n') - at - prefix.size());
+    const std::string port =
+        server.Output().substr(at + prefix.size(), server.Output().find('\n') - at - prefix.size());
 
     const std::vector<std::tuple<std::string, std::string, std::string>> cases{
         // assignment, the server's line, the raw words read back
@@ -41,7 +42,8 @@ TEST(PymodbusViews, TheServerStoresTheWordsOfEveryView) {
         sim::testing::ChildProcess write({kCli, "--port", port, "write", assignment});
         ASSERT_EQ(write.Wait(30s), 0) << write.Output();
         EXPECT_TRUE(server.WaitForOutput(line + "\n", 10s)) << assignment << "\n" << server.Output();
-        sim::testing::ChildProcess read({kCli, "--port", port, "--format", "csv", "read", assignment.substr(0, assignment.find('='))});
+        sim::testing::ChildProcess read(
+            {kCli, "--port", port, "--format", "csv", "read", assignment.substr(0, assignment.find('='))});
         ASSERT_EQ(read.Wait(30s), 0) << read.Output();
         EXPECT_THAT(read.Output(), HasSubstr("," + raw + ",\n")) << assignment;
     }
