@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "platform/threads.h"
 #include "window/events.h"
@@ -26,6 +27,10 @@ void ClockedHost::RunUntil(std::chrono::steady_clock::time_point until) {
     while (window_->Running()) {
         const auto now = steady_clock::now();
         if (now >= until) return;
+        if (wakeEvent_ != 0 && now >= wakeAt_) {
+            Act(std::exchange(wakeEvent_, 0), "");
+            continue;
+        }
         if (period_.count() > 0 && now >= nextTick_) {
             // A tick that fell behind is taken once, as a toolkit timer does.
             nextTick_ = std::max(nextTick_ + period_, now);
@@ -34,12 +39,18 @@ void ClockedHost::RunUntil(std::chrono::steady_clock::time_point until) {
             continue;
         }
         auto wake = period_.count() > 0 ? std::min(until, nextTick_) : until;
+        if (wakeEvent_ != 0) wake = std::min(wake, wakeAt_);
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
         if (auto event = platform::WaitEvent(wait)) {
             window_->Dispatch({*event, ""});
             RunPosted();
         }
     }
+}
+
+void ClockedHost::WakeAfter(int32_t milliseconds, int event) {
+    wakeAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    wakeEvent_ = event;
 }
 
 void ClockedHost::Close() {

@@ -45,6 +45,7 @@ public:
     void ClearDrawing() override {}
     window::Rect Position(const window::Control& control) const override;
     bool IsVisible(const window::Control&) const override { return true; }
+    void WakeAfter(int32_t milliseconds, int event) override;
     void Post(int event) override;
     window::WindowEvent NextEvent() override;
 
@@ -61,6 +62,8 @@ private:
     std::chrono::milliseconds period_{0};
     std::chrono::steady_clock::time_point nextTick_{};
     int64_t ticks_ = 0;
+    std::chrono::steady_clock::time_point wakeAt_{};
+    int wakeEvent_ = 0;  // 0 = no wake-up asked for
 };
 
 }  // namespace bench

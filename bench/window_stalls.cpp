@@ -12,7 +12,10 @@
 //                 10 s to return (a fake xdg-open first on PATH) (< 50 ms);
 //   --case close  the graceful close of a connection whose peer has stopped
 //                 reading and holds unread requests: the peer half-closes, the
-//                 library closes its side lingering, Close is pressed (< 50 ms).
+//                 library closes its side lingering, Close is pressed (< 50 ms);
+//   --case pause  ordinary polling with the after-send pause at its default
+//                 of 20 ms, timer period 8 and the five send-all boxes: seven
+//                 frames a pass, spaced without stopping the window (< 50 ms).
 //
 //   xvfb-run -a window_stalls --case flood|about|close
 // (scripts/bench.sh stalls --case ... runs it so.)
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines survive a run that has to be stopped
     const std::string which = bench::TextOption(argc, argv, "--case", "flood");
     const int floodSeconds = static_cast<int>(bench::NumberOption(argc, argv, "--flood-seconds", 10));
-    Require(which == "flood" || which == "about" || which == "close", "--case is flood, about or close");
+    Require(which == "flood" || which == "about" || which == "close" || which == "pause",
+            "--case is flood, about, close or pause");
     bench::ServerProcess server;  // before any thread of ours exists
 
     std::string pattern = (std::filesystem::temp_directory_path() / "brackwater-bench-XXXXXX").string();
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
 
     At(500, [&] {
         for (const char* box : bench::kSendAllBoxes) Named<QAbstractButton>(box)->click();
-        Named<QSpinBox>("TimerValue")->setValue(5);
+        Named<QSpinBox>("TimerValue")->setValue(which == "pause" ? 8 : 5);
+        if (which == "pause") Named<QSpinBox>("AfterSendPauseValue")->setValue(20);
         Named<QAbstractButton>("BOpen")->click();
     });
     At(1500, [&] {
@@ -148,6 +153,14 @@ int main(int argc, char** argv) {
                 "longest window-thread stall %.1f ms (target < 100 ms), peak RSS (VmHWM) %ld kB "
                 "(target < 100 MB)\n",
                 meter.LongestMs(), bench::PeakRssKb());
+            finish();
+        });
+    } else if (which == "pause") {
+        At(6500, [&] {
+            std::printf(
+                "polling with a pause of 20 ms after each of seven frames a pass: longest stall %.1f ms "
+                "(target < 50 ms); %.1f requests/s\n",
+                meter.LongestMs(), rate());
             finish();
         });
     } else if (which == "about") {

@@ -3,7 +3,7 @@
 #
 #   scripts/bench.sh roundtrip|scale|program [--pin] [options of the program...]
 #   scripts/bench.sh program --window [--pin] [--seconds N]
-#   scripts/bench.sh stalls --case flood|about|close [--flood-seconds N]
+#   scripts/bench.sh stalls --case flood|about|close|pause [--flood-seconds N]
 #   scripts/bench.sh cli [--pin] [--runs N]
 #
 # --pin runs it under `taskset -c 0` (the program, the simulator it starts and

@@ -1,5 +1,6 @@
 #include "gui/qt_window_host.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -8,11 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <mutex>
 #include <utility>
 
@@ -23,6 +27,7 @@
 #include "gui/widget_factory.h"
 #include "platform/threads.h"
 #include "window/events.h"
+#include "window/unit_tips.h"
 
 namespace gui {
 
@@ -58,6 +63,19 @@ struct PostWaker {
     }
 };
 
+/// Calls back when a widget changes size (the pane's viewport).
+class ResizeWatch : public QObject {
+public:
+    explicit ResizeWatch(std::function<void(QSize)> resized) : resized_(std::move(resized)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) resized_(static_cast<QWidget*>(watched)->size());
+        return false;
+    }
+
+private:
+    std::function<void(QSize)> resized_;
+};
+
 /// Tells the host when the pointer comes over a button or leaves it: links
 /// on buttons turn hot and cold with it.
 class PointerWatch : public QObject {
@@ -83,6 +101,9 @@ QtWindowHost::QtWindowHost() : waker_(std::make_shared<PostWaker>()) {
     });
     showTimer_.setSingleShot(true);
     QObject::connect(&showTimer_, &QTimer::timeout, &context_, [this] { ShowDue(Lists::Paced); });
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wakeTimer_, &QTimer::timeout, &context_, [this] { Enqueue(wakeEvent_); });
     listTimer_.setSingleShot(true);
     QObject::connect(&listTimer_, &QTimer::timeout, &context_, [this] {
         if (rowsHeld_) ShowDue(Lists::Paced);
@@ -103,6 +124,7 @@ QtWindowHost::~QtWindowHost() {
     timer_.stop();
     showTimer_.stop();
     listTimer_.stop();
+    wakeTimer_.stop();
     window_.reset();
 }
 
@@ -155,6 +177,8 @@ window::WindowEvent QtWindowHost::NextEvent() {
 }
 
 void QtWindowHost::FocusMoved(QWidget* now) {
+    // The keyboard reaches a control the pane has scrolled away: it scrolls to it.
+    if (now != nullptr && client_ != nullptr && client_->isAncestorOf(now)) pane_->ensureWidgetVisible(now);
     const std::string name = ControlOf(now);
     if (!name.empty()) Enqueue(window::kSelected, name);
 }
@@ -169,7 +193,7 @@ void QtWindowHost::Release(const std::string& control) {
 
 void QtWindowHost::PointerMoved(QWidget* widget, const QEvent& event) {
     if (event.type() == QEvent::Enter && units_ && window_) {
-        const QPoint at = widget->mapTo(window_.get(), static_cast<const QEnterEvent&>(event).position().toPoint());
+        const QPoint at = widget->mapTo(client_, static_cast<const QEnterEvent&>(event).position().toPoint());
         pointer_ = {units_->UnitsX(at.x()), units_->UnitsY(at.y())};
         Enqueue(window::kPointerEntered, ControlOf(widget));
     } else if (event.type() == QEvent::Leave) {
@@ -213,10 +237,7 @@ void QtWindowHost::Build(const window::WindowDeclaration& declaration) {
         [this] { Enqueue(window::kCloseWindow); },
         [this] { Enqueue(window::kMaximized); },
         [this] { Enqueue(window::kResize); },
-        [this](QSize size) {
-            if (overlay_ != nullptr) overlay_->setGeometry(0, 0, size.width(), size.height());
-            PlaceStatusLine(size);
-        },
+        [this](QSize size) { PlaceStatusLine(size); },
     });
     window_->setObjectName(QStringLiteral("Window"));
     window_->setWindowTitle(QString::fromStdString(declaration.title));
@@ -224,13 +245,36 @@ void QtWindowHost::Build(const window::WindowDeclaration& declaration) {
     window_->setWindowIcon(IconFor(declaration.icon));
     units_ = DialogUnits::Of(window_->font());
     shown_.assign(declaration.controls.size(), {});
-    overlay_ = new SurfaceOverlay(*units_, window_.get());
+    pane_ = new QScrollArea(window_.get());
+    pane_->setObjectName(QStringLiteral("ControlPane"));
+    pane_->setFrameShape(QFrame::NoFrame);
+    pane_->setAccessibleName(QStringLiteral("Controls"));
+    client_ = new QWidget();
+    client_->setObjectName(QStringLiteral("Client"));
+    natural_ = QSize(units_->X(declaration.width), units_->Y(declaration.height));
+    client_->resize(natural_);
+    pane_->setWidget(client_);
+    overlay_ = new SurfaceOverlay(*units_, client_);
     status_ = new StatusLine(window_.get());
-    // The declared client area, and one line below it for the status.
-    window_->resize(units_->X(declaration.width), units_->Y(declaration.height + StatusLine::kHeightUnits));
     for (const auto& control : declaration.controls) BuildControl(control);
     for (std::size_t at = 0; at < shown_.size(); ++at) shown_[at].widget = Widget(declaration.controls[at].name);
     GrowToFit();
+    // The right column: the lists' sheets and everything from their left edge on.
+    int columnLeft = declaration.width;
+    for (const auto& control : declaration.controls)
+        if (control.kind == ControlKind::List)
+            for (const window::Control* at = &control; at != nullptr; at = declaration.Find(at->parent))
+                if (at->kind == ControlKind::Sheet) columnLeft = std::min(columnLeft, at->x);
+    for (const auto& control : declaration.controls) {
+        QWidget* widget = control.kind == ControlKind::Tab ? nullptr : Widget(control.name);
+        if (widget != nullptr && control.x >= columnLeft)
+            stretching_.push_back(
+                {widget, widget->geometry(), control.kind == ControlKind::List || control.kind == ControlKind::Sheet});
+    }
+    paneWatch_ = std::make_unique<ResizeWatch>([this](QSize viewport) { Stretch(viewport); });
+    pane_->viewport()->installEventFilter(paneWatch_.get());
+    overlay_->setGeometry(0, 0, natural_.width(), natural_.height());
+    FitToScreen();
     StackLayers();
     UpdateVisibility();
     building_ = false;
@@ -245,7 +289,7 @@ void QtWindowHost::BuildControl(const window::Control& control) {
         widget = new QWidget();
         sheet->second->addTab(widget, QString::fromStdString(control.text));
     } else {
-        widget = CreateWidget(control, window_.get(), *units_);
+        widget = CreateWidget(control, client_, *units_);
         if (widget == nullptr) return;
         if (control.width > 0 && control.height > 0) {
             widget->setGeometry(units_->ToPixels({control.x, control.y, control.width, control.height}));
@@ -260,7 +304,8 @@ void QtWindowHost::BuildControl(const window::Control& control) {
         }
     }
     widget->setObjectName(QString::fromStdString(control.name));
-    widget->setAccessibleName(AccessibleNameOf(control, prompt));
+    widget->setAccessibleName(AccessibleNameOf(*declaration_, control));
+    if (control.name == "BPostTimerEvent") widget->setToolTip(widget->accessibleName());
     if (prompt != nullptr)
         if (auto* label = qobject_cast<QLabel*>(Widget(prompt->name))) label->setBuddy(widget);
     widgets_[control.name] = widget;
@@ -321,6 +366,12 @@ void QtWindowHost::ConnectEntry(const window::Control& control, QWidget* widget)
     QLineEdit* line = nullptr;
     if (auto* spin = dynamic_cast<PictureSpinBox*>(widget)) {
         line = spin->findChild<QLineEdit*>();
+        if (const std::string tip = window::UnitTip(name, spin->value()); !tip.empty()) {
+            spin->setToolTip(QString::fromStdString(tip));
+            QObject::connect(spin, &QSpinBox::valueChanged, &context_, [spin, name](int value) {
+                spin->setToolTip(QString::fromStdString(window::UnitTip(name, value)));
+            });
+        }
         QObject::connect(spin, &QSpinBox::valueChanged, &context_, [this, name] {
             if (!building_ && !held_.contains(name)) Enqueue(window::kNewSelection, name);
         });
@@ -364,7 +415,62 @@ void QtWindowHost::GrowToFit() {
         else if (at.right() > seam_)
             widget->resize(at.width() + grow_, at.height());
     }
-    window_->resize(window_->width() + grow_, window_->height());
+    natural_.rwidth() += grow_;
+    client_->resize(natural_);
+}
+
+QRect QtWindowHost::AvailableArea() const {
+    if (available_) return *available_;
+    const QScreen* screen = window_->screen() != nullptr ? window_->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, natural_.width(), natural_.height());
+}
+
+// The layout's size and the status line, or the size of the last run, within
+// the available area less what a window manager's frame takes; the last
+// run's place when it is still on the screen.
+void QtWindowHost::FitToScreen() {
+    constexpr QSize kFrame(16, 48);  // title bar and borders, before the window manager tells
+    const QRect area = AvailableArea();
+    const QSize most = (area.size() - kFrame).expandedTo(QSize(1, 1));
+    const int statusHeight =
+        units_->Y(declaration_->height + StatusLine::kHeightUnits) - units_->Y(declaration_->height);
+    QSize size(natural_.width(), natural_.height() + statusHeight);
+    if (place_) size = QSize(place_->width, place_->height);
+    window_->setMinimumSize(QSize(units_->X(60), units_->Y(40) + statusHeight).boundedTo(most));
+    window_->resize(size.boundedTo(most));
+    if (place_) {
+        const int x = std::clamp(place_->x, area.left(), area.right() - window_->width() - kFrame.width() + 1);
+        const int y = std::clamp(place_->y, area.top(), area.bottom() - window_->height() - kFrame.height() + 1);
+        window_->move(std::max(x, area.left()), std::max(y, area.top()));
+    } else if (!area.contains(QRect(window_->pos(), window_->size() + kFrame))) {
+        window_->move(area.topLeft());
+    }
+}
+
+std::optional<window::Rect> QtWindowHost::WindowPlace() const {
+    if (!window_) return std::nullopt;
+    return window::Rect{window_->x(), window_->y(), window_->width(), window_->height()};
+}
+
+// The lists give up width down to kLeastListUnits before the pane scrolls;
+// their height never goes below the layout's, which the left column needs anyway.
+void QtWindowHost::Stretch(QSize viewport) {
+    if (client_ == nullptr) return;
+    int least = 0;  // the width at which the widest reduction leaves no list below its least
+    for (const Stretching& item : stretching_)
+        if (item.grows && qobject_cast<QTreeView*>(item.widget) != nullptr)
+            least = std::max(least, natural_.width() - std::max(0, item.natural.width() - units_->X(kLeastListUnits)));
+    const QSize size = viewport.expandedTo(QSize(least, natural_.height()));
+    stretchX_ = size.width() - natural_.width();
+    stretchY_ = size.height() - natural_.height();
+    for (const Stretching& item : stretching_) {
+        if (item.grows)
+            item.widget->setGeometry(item.natural.adjusted(0, 0, stretchX_, stretchY_));
+        else
+            item.widget->move(item.natural.topLeft() + QPoint(stretchX_, 0));
+    }
+    client_->resize(size);
+    overlay_->setGeometry(0, 0, size.width(), size.height());
 }
 
 // Sheets lie at the bottom, the drawing surface above them, every other control on top.
@@ -377,13 +483,15 @@ void QtWindowHost::StackLayers() {
     status_->raise();
 }
 
-// The status line stays under the declared client area, as wide as the window.
+// The status line stays at the window's foot, as wide as the window; the pane takes the rest.
 void QtWindowHost::PlaceStatusLine(QSize size) {
     if (status_ == nullptr || !units_ || declaration_ == nullptr) return;
-    const int top = units_->Y(declaration_->height);
+    const int height = units_->Y(declaration_->height + StatusLine::kHeightUnits) - units_->Y(declaration_->height);
+    const int top = std::max(0, size.height() - height);
     const int indent = units_->X(kStatusIndentUnits);
     status_->setContentsMargins(indent, 0, indent, 0);
-    status_->setGeometry(0, top, size.width(), units_->Y(declaration_->height + StatusLine::kHeightUnits) - top);
+    status_->setGeometry(0, top, size.width(), height);
+    if (pane_ != nullptr) pane_->setGeometry(0, 0, size.width(), top);
 }
 
 void QtWindowHost::UpdateVisibility() {
@@ -402,6 +510,18 @@ window::Rect QtWindowHost::Position(const window::Control& control) const {
             at.x += units_->UnitsX(grow_);
         else if (units_->X(at.x + at.width) - 1 > seam_)
             at.width += units_->UnitsX(grow_);
+    }
+    if (units_ && (stretchX_ != 0 || stretchY_ != 0)) {  // as Stretch placed it
+        const QWidget* widget = control.kind == ControlKind::Tab ? nullptr : Widget(control.name);
+        for (const Stretching& item : stretching_) {
+            if (item.widget != widget) continue;
+            if (item.grows) {
+                at.width += units_->UnitsX(stretchX_);
+                at.height += units_->UnitsY(stretchY_);
+            } else {
+                at.x += units_->UnitsX(stretchX_);
+            }
+        }
     }
     const QWidget* widget = Widget(control.name);
     if (widget != nullptr && units_ && (at.width == 0 || at.height == 0)) {
@@ -423,6 +543,24 @@ bool QtWindowHost::IsVisible(const window::Control& control) const {
         at = at->parent.empty() ? nullptr : declaration_->Find(at->parent);
     }
     return true;
+}
+
+void QtWindowHost::Focus(const window::Control& control) {
+    QWidget* widget = Widget(control.name);
+    if (widget == nullptr) return;
+    for (const window::Control* at = &control; at != nullptr && declaration_ != nullptr;
+         at = at->parent.empty() ? nullptr : declaration_->Find(at->parent)) {
+        auto sheet = sheets_.find(at->parent);
+        if (at->kind == ControlKind::Tab && sheet != sheets_.end()) sheet->second->setCurrentWidget(Widget(at->name));
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) spin->selectAll();
+}
+
+void QtWindowHost::WakeAfter(int32_t milliseconds, int event) {
+    wakeEvent_ = event;
+    wakeTimer_.start(std::max(milliseconds, 0));
 }
 
 QWidget* QtWindowHost::Window() const { return window_.get(); }
@@ -468,7 +606,10 @@ void QtWindowHost::ScreenshotThenClose(const QString& file) {
 void QtWindowHost::TakeScreenshotSoon() {
     QTimer::singleShot(1500, &context_, [this, file = screenshot_] {
         ShowNow();
-        if (window_) window_->grab().save(file, "PNG");
+        if (window_ && !window_->grab().save(file, "PNG")) {
+            screenshotFailed_ = true;
+            std::cerr << "brackwater: cannot write the screenshot " << file.toStdString() << std::endl;
+        }
         Enqueue(window::kCloseWindow);
     });
 }

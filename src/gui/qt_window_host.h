@@ -2,6 +2,12 @@
 // declaration, turns what the user does into window events, runs the window
 // timer, and shows what the window hands it after each event.
 //
+// The declared controls stand on a pane that scrolls when the window is
+// smaller than their layout: the window opens no larger than the available
+// area of its screen, the lists take the room a larger window gives and give
+// it back down to a useful width, and the left column keeps its place, so
+// every control can be reached at any size and scale.
+//
 // The window manager's own loop asks NextEvent for one event at a time; while
 // it waits, the Qt loop runs. Events that arrive while a handler runs (timer
 // ticks during a message box, posts from the network's thread) wait in order,
@@ -31,6 +37,7 @@
 #include "gui/queue_model.h"
 #include "window/host.h"
 
+class QScrollArea;
 class QTabWidget;
 
 namespace gui {
@@ -61,12 +68,17 @@ public:
     window::ControlValue Read(const window::Control& control) const override;
     void ShowStatus(std::string_view text) override;
     void ShowRowNotes(const window::Control& list, const std::vector<std::string>& notes) override;
+    void ShowCounts(std::string_view text) override;
+    void PlaceWindow(const window::Rect& place) override { place_ = place; }
+    std::optional<window::Rect> WindowPlace() const override;
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const window::DrawnBox& box) override;
     void DrawCharacter(const window::DrawnCharacter& character) override;
     void ClearDrawing() override;
     window::Rect Position(const window::Control& control) const override;
     bool IsVisible(const window::Control& control) const override;
+    void Focus(const window::Control& control) override;
+    void WakeAfter(int32_t milliseconds, int event) override;
     window::Point PointerPosition() const override { return pointer_; }
     void Post(int event) override;
     window::WindowEvent NextEvent() override;
@@ -74,6 +86,15 @@ public:
     // --- For the program and for tests -----------------------------------
     /// The top-level window; null before OpenWindow.
     QWidget* Window() const;
+    /// The scrolling pane of the declared controls, and the client area on it
+    /// (their parent); null before OpenWindow.
+    QScrollArea* Pane() const { return pane_; }
+    QWidget* Client() const { return client_; }
+    /// The screen area the window must fit in, instead of its screen's
+    /// available area (tests; set before OpenWindow).
+    void SetAvailableArea(QRect area) { available_ = area; }
+    /// Narrowest a list becomes, in dialog units, before the pane scrolls.
+    static constexpr int kLeastListUnits = 140;
     /// The widget of a control (a sheet's page for a tab); null when unknown.
     QWidget* Widget(std::string_view control) const;
     QueueModel* Model(std::string_view list) const;
@@ -90,16 +111,18 @@ public:
     /// the lists included (the view does it by itself once per frame, and
     /// brings the lists up to date at most every kListPaceMs).
     void ShowNow();
-    /// Shortest time between two updates of the lists while their rows keep
-    /// changing (five a second): a list scrolling by faster than anyone reads
-    /// costs its repaint per update, while a change after a quiet spell shows
-    /// at once. The window's other controls follow every tick.
+    /// Shortest time between two updates of the lists while the window is
+    /// busy, its events coming faster than the screen shows frames (five a
+    /// second): a list scrolling by faster than anyone reads costs its repaint
+    /// per update. Otherwise a reply's lines show with the values it applied.
     static constexpr int kListPaceMs = 200;
     /// Updates of the widgets so far; a burst of events makes one.
     int64_t ShownUpdates() const { return shownUpdates_; }
     /// Grabs the window into `file` (PNG) once it has been shown and its first
     /// events handled, then closes it as the close box would.
     void ScreenshotThenClose(const QString& file);
+    /// True when the picture asked for could not be written (said on standard error).
+    bool ScreenshotFailed() const { return screenshotFailed_; }
 
 private:
     friend class HostWindow;
@@ -109,6 +132,10 @@ private:
     void Connect(const window::Control& control, QWidget* widget);
     void ConnectEntry(const window::Control& control, QWidget* widget);
     void GrowToFit();
+    QRect AvailableArea() const;
+    void FitToScreen();
+    /// Gives the right column the room the pane's viewport has beyond (or short of) the layout.
+    void Stretch(QSize viewport);
     void StackLayers();
     void PlaceStatusLine(QSize size);
     void UpdateVisibility();
@@ -137,9 +164,28 @@ private:
     void ShowDueRows();
     void HoldRows();
     bool ListsPaced() const;
+    /// True while the window's events came faster than the screen's frames
+    /// over the last second.
+    bool Busy();
     int64_t SinceListsShownMs() const;  // at least kListPaceMs when they never changed on screen
 
     std::unique_ptr<HostWindow> window_;
+    QScrollArea* pane_ = nullptr;
+    QWidget* client_ = nullptr;
+    QSize natural_;  // the client area of the layout, after GrowToFit
+    /// The controls of the right column at the layout's size: lists and
+    /// their sheet stretch, the rest (the Clear buttons) move with the right edge.
+    struct Stretching {
+        QWidget* widget;
+        QRect natural;
+        bool grows;
+    };
+    std::vector<Stretching> stretching_;
+    int stretchX_ = 0;  // pixels the right column has beyond the layout (negative: short of it)
+    int stretchY_ = 0;
+    std::optional<QRect> available_;
+    std::optional<window::Rect> place_;  // from the last run
+    std::unique_ptr<QObject> paneWatch_;
     SurfaceOverlay* overlay_ = nullptr;
     StatusLine* status_ = nullptr;
     const window::WindowDeclaration* declaration_ = nullptr;
@@ -157,7 +203,10 @@ private:
     QTimer showTimer_;
     QElapsedTimer sinceShown_;
     std::map<std::string, std::vector<std::string>, std::less<>> dueNotes_;
+    QTimer wakeTimer_;  // the window's wake-up (WakeAfter)
+    int wakeEvent_ = 0;
     QTimer listTimer_;                     // brings the lists up to date once their pace allows
+    std::deque<int64_t> eventsAt_;         // clock ticks of the window's events in the last second
     std::optional<int64_t> listsShownAt_;  // clock ticks (hundredths) when a list last changed on screen
     Lists rowsWanted_ = Lists::Paced;      // of the Display under way; Paced: none
     bool rowsHeld_ = false;                // a Display skipped a visible list's rows: they may have changed since
@@ -179,6 +228,7 @@ private:
     bool building_ = false;
     bool showing_ = false;  // Show is changing a widget: its signals are not the user's
     QString screenshot_;
+    bool screenshotFailed_ = false;
     QObject context_;
     std::shared_ptr<PostWaker> waker_;
 };

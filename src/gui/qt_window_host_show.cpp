@@ -19,6 +19,7 @@
 #include "gui/queue_model.h"
 #include "gui/status_line.h"
 #include "platform/clock.h"
+#include "window/unit_tips.h"
 
 namespace gui {
 
@@ -32,6 +33,8 @@ bool QtWindowHost::DisplayWhenDue(std::function<void()> display) {
 
 void QtWindowHost::DisplayDue() {
     displayDue_ = true;
+    eventsAt_.push_back(platform::TheClock().Ticks());
+    if (eventsAt_.size() > 1024) eventsAt_.pop_front();  // more than any screen's frames: busy either way
     ShowSoon();
 }
 
@@ -93,7 +96,7 @@ void QtWindowHost::ShowNow() { ShowDue(Lists::All); }
 // kListPaceMs: the rows of a paced Display are not even made then, and the
 // list timer asks for a Display with rows once the pace allows.
 void QtWindowHost::ShowDue(Lists lists) {
-    const bool paced = lists == Lists::Paced && ListsPaced();
+    const bool paced = lists == Lists::Paced && ListsPaced() && Busy();
     // The rows an earlier Display skipped.
     if (!paced && std::exchange(rowsHeld_, false)) displayDue_ = true;
     if (lists == Lists::All && std::exchange(hiddenSkipped_, false)) displayDue_ = true;
@@ -149,6 +152,8 @@ void QtWindowHost::Apply(const window::Control& control, const window::ControlVa
             auto* spin = static_cast<QSpinBox*>(widget);
             const QSignalBlocker quiet(spin);
             spin->setValue(static_cast<int>(std::clamp<int64_t>(value.number, spin->minimum(), spin->maximum())));
+            if (const std::string tip = window::UnitTip(control.name, spin->value()); !tip.empty())
+                spin->setToolTip(QString::fromStdString(tip));
             break;
         }
         case ControlKind::Entry:
@@ -165,6 +170,10 @@ void QtWindowHost::Apply(const window::Control& control, const window::ControlVa
 
 void QtWindowHost::ShowStatus(std::string_view text) {
     if (status_ != nullptr) status_->SetText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtWindowHost::ShowCounts(std::string_view text) {
+    if (status_ != nullptr) status_->SetCounts(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // Notes go on screen with the rows they belong to.
@@ -197,6 +206,14 @@ int64_t QtWindowHost::SinceListsShownMs() const {
 }
 
 bool QtWindowHost::ListsPaced() const { return SinceListsShownMs() < kListPaceMs; }
+
+bool QtWindowHost::Busy() {
+    constexpr int64_t kSecond = 100;  // clock ticks
+    const int64_t now = platform::TheClock().Ticks();
+    while (!eventsAt_.empty() && now - eventsAt_.front() > kSecond) eventsAt_.pop_front();
+    const qreal rate = window_ && window_->screen() ? window_->screen()->refreshRate() : 60.0;
+    return static_cast<qreal>(eventsAt_.size()) > rate;
+}
 
 void QtWindowHost::HoldRows() {
     rowsHeld_ = true;

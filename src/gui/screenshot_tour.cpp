@@ -92,8 +92,9 @@ void ScreenshotTour::ShowTab(const std::string& sheet, const std::string& tab) {
 
 void ScreenshotTour::Grab(const QString& file) {
     host_.ShowNow();
-    if (!host_.Window()->grab().save(file, "PNG"))
-        std::cerr << "brackwater: cannot save " << file.toStdString() << std::endl;
+    if (host_.Window()->grab().save(file, "PNG")) return;
+    failed_ = true;
+    std::cerr << "brackwater: cannot write the screenshot " << file.toStdString() << std::endl;
 }
 
 }  // namespace gui

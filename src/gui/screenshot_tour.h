@@ -30,6 +30,8 @@ public:
     static QString SecondFile(const QString& file);
     /// True once both pictures have been saved.
     bool Done() const { return done_; }
+    /// True when a picture could not be written.
+    bool Failed() const { return failed_; }
 
 private:
     void WatchTicks();
@@ -46,6 +48,7 @@ private:
     int ticks_;
     int seen_ = -1;  // ticks since the tour started; -1 before the first
     bool done_ = false;
+    bool failed_ = false;
     QTimer watch_;  // waits for the window to show
     QObject context_;
 };

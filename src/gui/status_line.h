@@ -1,8 +1,9 @@
-// The status line under the window's declared controls: one line that says how
-// the connection stands and names the last exception reply. The text is cut
-// with an ellipsis to the window's width; its whole text stays the label's
-// accessible name and tooltip, and the line itself is the "Status" status bar a
-// screen reader reads.
+// The status line at the window's foot: one line that says how the
+// connection stands and names the last exception reply, and beside it the
+// traffic counts since the last Open. The text is cut at a word with an
+// ellipsis to the room it has; its whole text stays the label's accessible
+// name and tooltip, and the line itself is the "Status" status bar a screen
+// reader reads.
 //
 // GUI thread only.
 #pragma once
@@ -13,6 +14,10 @@
 
 namespace gui {
 
+/// `text` cut after its last whole word that fits in `width` pixels, with an
+/// ellipsis; whole when it fits.
+QString ElideAtWord(const QFontMetrics& metrics, const QString& text, int width);
+
 class StatusLine : public QStatusBar {
 public:
     /// Dialog units the line takes below the declared client area: a line of
@@ -22,6 +27,9 @@ public:
     explicit StatusLine(QWidget* window);
 
     void SetText(const QString& text);
+    /// The counts beside the line ("Sent 12, answered 11, ...").
+    void SetCounts(const QString& text);
+    QLabel* Counts() const { return counts_; }
     /// The whole text, as last set.
     const QString& Text() const { return text_; }
     QLabel* Label() const { return label_; }
@@ -35,6 +43,7 @@ private:
     void Elide();
 
     QLabel* label_;
+    QLabel* counts_;
     QString text_;
 };
 

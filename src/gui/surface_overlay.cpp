@@ -1,14 +1,37 @@
 #include "gui/surface_overlay.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace gui {
+namespace {
+
+/// The surface is seen only through what it draws around other controls: a
+/// screen reader is not offered it.
+class UnseenByReaders : public QAccessibleWidget {
+public:
+    explicit UnseenByReaders(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* SurfaceAccessible(const QString&, QObject* object) {
+    auto* surface = dynamic_cast<SurfaceOverlay*>(object);
+    return surface != nullptr ? new UnseenByReaders(surface) : nullptr;
+}
+
+}  // namespace
 
 SurfaceOverlay::SurfaceOverlay(const DialogUnits& units, QWidget* parent) : QWidget(parent), units_(units) {
     setObjectName(QStringLiteral("Surface"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    static const bool kFactoryInstalled = (QAccessible::installFactory(SurfaceAccessible), true);
+    (void)kFactoryInstalled;
 }
 
 QColor SurfaceOverlay::ColourOf(int32_t colour) {

@@ -13,6 +13,7 @@
 
 #include "gui/queue_model.h"
 #include "gui/resources.h"
+#include "window/shown_names.h"
 
 namespace gui {
 namespace {
@@ -142,29 +143,8 @@ QWidget* CreateWidget(const window::Control& control, QWidget* client, const Dia
     return nullptr;
 }
 
-QString WithoutShortcut(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;  // the next character stands for itself
-        out += text[i];
-    }
-    return Q(out);
-}
-
-QString AccessibleNameOf(const window::Control& control, const window::Control* prompt) {
-    if (control.name == "BAbout") return QStringLiteral("About");
-    switch (control.kind) {
-        case ControlKind::Button:
-        case ControlKind::CheckBox:
-        case ControlKind::Tab:
-        case ControlKind::Prompt:
-            if (!control.text.empty()) return WithoutShortcut(control.text);
-            break;
-        default:
-            if (prompt != nullptr) return WithoutShortcut(prompt->text).chopped(1).trimmed();
-            break;
-    }
-    return Q(control.name);
+QString AccessibleNameOf(const window::WindowDeclaration& declaration, const window::Control& control) {
+    return Q(window::ShownName(declaration, control));
 }
 
 const window::Control* PromptOf(const window::WindowDeclaration& declaration, const window::Control& control) {

@@ -68,13 +68,9 @@ private:
 /// which are pages of their sheet.
 QWidget* CreateWidget(const window::Control& control, QWidget* client, const DialogUnits& units);
 
-/// A caption without its shortcut marks ("&Open" -> "Open", "&&" -> "&").
-QString WithoutShortcut(const std::string& text);
-
-/// The name a screen reader speaks for `control`: a button's, box's or tab's
-/// own text; the text of the prompt before an entry without its colon; else
-/// the declared name. `prompt` is the prompt standing before the control, if any.
-QString AccessibleNameOf(const window::Control& control, const window::Control* prompt);
+/// The name a screen reader speaks for `control`: the name people see it by
+/// (window::ShownName), never its declared name.
+QString AccessibleNameOf(const window::WindowDeclaration& declaration, const window::Control& control);
 
 /// The prompt that labels `control`: the prompt declared just before it, when
 /// its text ends with a colon.

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "modbus/exception_names.h"
+#include "modbus/failure_words.h"
 #include "modbus/send_log.h"
 #include "net/connection/net_simple.h"
 #include "netcore/net_codes.h"
-#include "netcore/net_error_str.h"
 #include "platform/clock.h"
 
 namespace {
@@ -68,6 +68,7 @@ void ConnectionStatus::TakePacket(int32_t packetType, int32_t netError, int32_t 
             failure_.clear();
             closeError_.clear();
             waitingSince_ = 0;
+            foreign_ = false;
             break;
         case NET::SimpleAsyncOpenFailed:
             Failed(netError, winSockError);
@@ -76,7 +77,7 @@ void ConnectionStatus::TakePacket(int32_t packetType, int32_t netError, int32_t 
             if (!open) break;
             state_ = State::Closed;
             closedBy_ = ClosedBy::Peer;
-            closeError_ = winSockError != 0 ? NetErrorStr(winSockError) : std::string();
+            closeError_ = winSockError != 0 ? FailureWords(winSockError) : std::string();
             break;
         case NET::SimpleLocalClosed:
         case NET::SimpleIdleConnection:
@@ -92,7 +93,7 @@ void ConnectionStatus::TakePacket(int32_t packetType, int32_t netError, int32_t 
 void ConnectionStatus::Failed(int32_t netError, int32_t winSockError) {
     state_ = State::Failed;
     // The sockets code says why (refused, unreachable, timed out); without one the library's code does.
-    failure_ = NetErrorStr(winSockError != 0 ? winSockError : (netError != 0 ? netError : NET::kOpenTimeout));
+    failure_ = FailureWords(winSockError != 0 ? winSockError : (netError != 0 ? netError : NET::kOpenTimeout));
 }
 
 void ConnectionStatus::NotOpen() {
@@ -119,10 +120,34 @@ void ConnectionStatus::SeeRequests(bool awaitingReplies, bool willRetry) {
 void ConnectionStatus::TookReply(const CommsRow& row) {
     if (waitingSince_ != 0) ++revision_;
     waitingSince_ = 0;  // the server answers; whatever still waits counts from the next look
+    lastReplyAt_ = platform::ClockTime();
+    foreign_ = false;
     const ModbusTcpFrame& reply = row.InModbusTcpFrame;
     if (!modbus::IsExceptionFunction(reply.FunctionCode())) return;
     ++revision_;
     exception_ = SeenException{ExceptionCode(reply), platform::ClockTime(), DescribeRequest(row.OutModbusTcpFrame)};
+}
+
+void ConnectionStatus::RenewedForSilence(int32_t seconds) {
+    ++revision_;
+    state_ = State::Closed;
+    closedBy_ = ClosedBy::Silence;
+    silenceSeconds_ = seconds;
+}
+
+void ConnectionStatus::TookForeignData() {
+    if (!foreign_) ++revision_;
+    foreign_ = true;
+}
+
+void ConnectionStatus::SetReopenSeconds(int32_t seconds) {
+    if (seconds != reopenSeconds_) ++revision_;
+    reopenSeconds_ = seconds;
+}
+
+void ConnectionStatus::SetReplyTimeout(int32_t seconds) {
+    if (seconds != replyTimeout_) ++revision_;
+    replyTimeout_ = seconds;
 }
 
 int32_t ConnectionStatus::SecondsWithoutReply() const {
@@ -131,29 +156,42 @@ int32_t ConnectionStatus::SecondsWithoutReply() const {
 }
 
 std::string ConnectionStatus::ConnectionText() const {
+    // After a failure: when the window opens again, or that it will.
+    const std::string again = reopenSeconds_ > 0 ? fmt::format(", reopening in {} s", reopenSeconds_)
+                              : willRetry_       ? ", opening again at the next tick"
+                                                 : "";
     switch (state_) {
         case State::Open: {
             std::string text = target_.empty() ? "Open" : "Open to " + target_;
             text += " since " + ClockText(openedAt_);
+            if (foreign_) text += ", but " + std::string(kNotModbusWords);
             if (int32_t silent = SecondsWithoutReply(); silent > 0) text += fmt::format(", no reply for {} s", silent);
             return text;
         }
         case State::Connecting:
             if (failure_.empty()) return "Connecting to " + target_;
-            return target_ + " refused or unreachable, retrying: " + failure_;
+            return target_ + ": " + failure_ + ", opening again";
         case State::Failed:
-            return target_ + " refused or unreachable" + (willRetry_ ? ", retrying: " : ": ") + failure_;
+            return target_ + ": " + failure_ + again;
         case State::Closed:
             break;
     }
     switch (closedBy_) {
         case ClosedBy::Peer:
-            return "Closed by " + target_ + (closeError_.empty() ? "" : ": " + closeError_);
+            return "Closed by " + target_ + (closeError_.empty() ? "" : ": " + closeError_) + again;
         case ClosedBy::Idle:
             return "Closed: the connection was idle";
+        case ClosedBy::Silence:
+            return fmt::format("Closed: no reply within {} s", silenceSeconds_) + again;
         default:
             return "Closed";
     }
+}
+
+std::string ConnectionStatus::StaleText() const {
+    if (lastReplyAt_ == 0) return {};
+    if (state_ == State::Open && SecondsWithoutReply() < replyTimeout_) return {};
+    return "the values shown are from " + ClockText(lastReplyAt_);
 }
 
 std::string ConnectionStatus::ExceptionText() const {
@@ -164,6 +202,7 @@ std::string ConnectionStatus::ExceptionText() const {
 
 std::string ConnectionStatus::Text() const {
     std::string text = ConnectionText();
+    if (std::string stale = StaleText(); !stale.empty()) text += "; " + stale;
     if (std::string exception = ExceptionText(); !exception.empty()) text += "; " + exception;
     return text;
 }

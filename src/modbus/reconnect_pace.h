@@ -14,7 +14,7 @@
 
 class ReconnectPace {
 public:
-    static constexpr int64_t kFirstWait = 100;   ///< hundredths after the first failure
+    static constexpr int64_t kFirstWait = 100;  ///< hundredths after the first failure
     static constexpr int64_t kLongestWait = 800;
 
     /// An open failed, or the controller closed the connection, at `now`.

@@ -121,17 +121,20 @@ void CutRawList(TestData& data) {
 
 void ClearSendLog(TestData& data) {
     data.Gti = 0;
+    for (const CommsRow& row : data.QComms)
+        if (row.CopiesOwed > 0) data.OwedToCleared[row.OutModbusTcpFrame.TransactionIdentifier()] += row.CopiesOwed;
     data.QComms.clear();
+    data.AwaitingSince = 0;
 }
 
 void ClearRawList(TestData& data) { data.QReturn.clear(); }
 
 void AddRawLine(TestData& data, std::string_view line) {
     if (!data.WindowShown) return;
-    // A peer that streams frames faster than the timer ticks would otherwise
-    // grow the list by thousands of lines between two cuts, every one of them
-    // shown and then dropped; the list never holds more than a cut keeps.
-    if (data.QReturn.size() >= kRawListLines) data.QReturn.pop_back();
+    // The tick cuts the list to 30; between ticks a burst stays whole. Only a
+    // peer streaming far faster than any controller answers reaches this
+    // bound, which keeps its memory and the list's rows in hand.
+    if (data.QReturn.size() >= kRawListBurstLines) data.QReturn.pop_back();
     data.QReturn.emplace_front().ReturnString = line;
 }
 

@@ -12,11 +12,13 @@
 
 #include "modbus/test_data.h"
 
-/// Rows and lines kept: the raw list never holds more than this many lines (a
-/// new line pushes the oldest out, and every timer tick cuts it again); answered
-/// send-log rows at this position (1-based) or beyond are removed after every
-/// packet event.
+/// Rows and lines kept: every timer tick cuts the raw list to this many lines;
+/// answered send-log rows at this position (1-based) or beyond are removed
+/// after every packet event.
 constexpr std::size_t kRawListLines = 30;
+/// Lines the raw list holds at most between two ticks (a new line then pushes
+/// the oldest out).
+constexpr std::size_t kRawListBurstLines = 1000;
 constexpr std::size_t kSendLogCutPosition = 30;
 
 /// Advances `Gti` and returns the new transaction identifier: 1, 2, ... 65534, 1, ...
@@ -51,14 +53,14 @@ void CutSendLog(TestData& data);
 /// Deletes the oldest lines until the raw list holds at most 30.
 void CutRawList(TestData& data);
 /// The Clear button of the formatted list: empties the send log and restarts
-/// transaction identifiers, so the next request carries 1.
+/// transaction identifiers, so the next request carries 1. The replies the
+/// removed requests still owe are remembered, so that none of them is taken
+/// for the reply to a new request with the same identifier.
 void ClearSendLog(TestData& data);
 /// The Clear button of the raw list.
 void ClearRawList(TestData& data);
 
-/// Puts `line` at the top of the raw list (cut to 256 characters); when the
-/// list already holds 30 lines the oldest goes, so it never grows past what
-/// the tick's cut keeps.
+/// Puts `line` at the top of the raw list (cut to 256 characters).
 void AddRawLine(TestData& data, std::string_view line);
 
 /// Hours and minutes of a time of day (hundredths from midnight plus 1) as "hhmm".

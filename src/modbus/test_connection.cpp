@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "modbus/exception_names.h"
+#include "modbus/reply_check.h"
 #include "modbus/send_log.h"
+#include "modbus/transmission.h"
 #include "platform/clock.h"
 #include "platform/thread_check.h"
 
@@ -44,7 +47,13 @@ void MyC::Process() {
     switch (Packet.PacketType) {
         case NET::SimpleAsyncOpenSuccessful:
             DropTail();
+            ForgetConnection(data_);  // nothing sent before reaches this connection's replies
             AddRawLine(data_, HourMinuteText(platform::ClockTime()) + " Open Successful");
+            break;
+        case NET::SimpleAsyncOpenFailed:
+        case NET::SimpleRemoteClosed:
+        case NET::SimpleLocalClosed:
+            TakeEnd(Packet.PacketType);
             break;
         case NET::SimplePartialDataPacket:
             TakeInData();
@@ -54,6 +63,7 @@ void MyC::Process() {
             break;
         case NET::SimpleIdleConnection:
             DropTail();
+            ForgetConnection(data_);
             Abort();
             window_.ShowMessage("Our Connection was idle");
             break;
@@ -62,6 +72,23 @@ void MyC::Process() {
     }
     CutSendLog(data_);
     NetSimple::Process();
+}
+
+void MyC::TakeEvent(int32_t Event) {
+    const int32_t before = Packet.DebugPacketNumber_;
+    NetSimple::TakeEvent(Event);
+    const int32_t type = Packet.PacketType;
+    const bool ended =
+        type == NET::SimpleAsyncOpenFailed || type == NET::SimpleRemoteClosed || type == NET::SimpleLocalClosed;
+    if (Packet.DebugPacketNumber_ != before && ended) TakeEnd(type);
+}
+
+void MyC::TakeEnd(int32_t packetType) {
+    if (Packet.DebugPacketNumber_ != 0 && Packet.DebugPacketNumber_ == endSeen_) return;  // taken already
+    endSeen_ = Packet.DebugPacketNumber_;
+    ForgetConnection(data_);
+    // A controller that refuses or drops us is given time before the next open.
+    if (packetType != NET::SimpleLocalClosed) data_.Reconnect.Failed(platform::TheClock().Ticks());
 }
 
 void MyC::TakeInData() {
@@ -86,6 +113,7 @@ void MyC::TakeInData() {
         int32_t lengthField = WireLengthField(rest);
         if (!PlausibleLengthField(lengthField)) {  // not a Modbus TCP frame: shown, then dropped
             AddRawLine(data_, DroppedLine(rest));
+            ++data_.Counts.foreign;
             break;
         }
         auto frameLength = static_cast<std::size_t>(lengthField + ModbusTcpFrame::kLengthFieldOffset);
@@ -98,6 +126,10 @@ void MyC::TakeInData() {
     }
     tailSockID_ = Packet.SockID;
     Packet.BinDataLen = 0;
+    // The controller is heard from: sent requests that still wait count their
+    // silence from now.
+    const bool awaiting = std::ranges::any_of(data_.QComms, [](const CommsRow& row) { return row.CopiesOwed > 0; });
+    data_.AwaitingSince = awaiting ? platform::TheClock().Ticks() : 0;
     window_.Refresh();
 }
 
@@ -110,27 +142,44 @@ void MyC::TakeInFrame(std::span<const uint8_t> frame) {
     auto showReceived = [&] {
         if (data_.WindowShown) AddRawLine(data_, FrameLine(receivedAt, " REC ", reply.Bytes().first(frame.size())));
     };
+    const uint16_t identifier = reply.TransactionIdentifier();
 
-    auto found = FindRequest(data_.QComms, reply.TransactionIdentifier());
     // Shown, nothing applied: a frame of another protocol than Modbus (whose
-    // identifier is 0), or a reply whose row was cleared or cut.
-    if (reply.ProtocolIdentifier() != 0 || found == data_.QComms.end()) {
-        showReceived();
-        return;
+    // identifier is 0), a reply still owed to a request that Clear removed
+    // (even if a new request carries its identifier), or a reply whose row was
+    // cleared or cut.
+    if (reply.ProtocolIdentifier() != 0) {
+        ++data_.Counts.foreign;
+        return showReceived();
     }
-    if (found->Recieved == 1) return;  // a further reply to an answered request
+    if (auto owed = data_.OwedToCleared.find(identifier); owed != data_.OwedToCleared.end()) {
+        if (--owed->second <= 0) data_.OwedToCleared.erase(owed);
+        return showReceived();
+    }
+    auto found = FindRequest(data_.QComms, identifier);
+    if (found == data_.QComms.end()) return showReceived();
+    CommsRow& row = *found;
+    if (row.CopiesOwed > 0) --row.CopiesOwed;
+    if (row.Recieved == 1) return;  // a further reply to an answered request
+
+    // A reply that disagrees with its request (function, byte count, echo) is
+    // shown and leaves the request waiting, its row untouched.
+    const ReplyShape shape = ShapeOfReply(row.OutModbusTcpFrame, reply, frame.size());
+    if (shape == ReplyShape::Malformed) return showReceived();
 
     // The row is updated where it stands (nothing below touches the send log)
     // and then moved to its place by identifier.
-    CommsRow& row = *found;
     row.InModbusTcpFrame = reply;
     showReceived();
-    if (reply.FunctionCode() == row.OutModbusTcpFrame.FunctionCode()) row.Recieved = 1;
+    data_.Reconnect.Reset();  // the controller answers: a later failure starts the pace again
+    if (shape == ReplyShape::Answer) row.Recieved = 1;
     if (data_.WindowShown) {
         std::ranges::copy(row.OutModbusTcpFrame.DataBytes(), data_.LOutDataBytes.begin());
         std::ranges::copy(row.InModbusTcpFrame.DataBytes(), data_.LInDataBytes.begin());
         ApplyReply(data_, row, frame.size());
     }
+    ++data_.Counts.answered;
+    if (modbus::IsExceptionFunction(reply.FunctionCode())) ++data_.Counts.exceptions;
     window_.TookReply(row);
     RepositionByIdentifier(data_.QComms, static_cast<std::size_t>(found - data_.QComms.begin()));
     if (data_.AutoTime != 0) AdaptTimerPeriod(window_, reply.FunctionCode());

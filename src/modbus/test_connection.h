@@ -45,6 +45,9 @@ public:
 
     /// Handles the event whose packet is in `Packet`, then cuts the send log.
     void Process() override;
+    /// The base's handling, then what the window keeps of the connection's end:
+    /// a failed open and the controller's close reach the owner without Process.
+    void TakeEvent(int32_t Event) override;
 
     /// Bytes of an incomplete reply kept for the next data event of the same connection.
     std::size_t PendingBytes() const { return tail_.size(); }
@@ -54,11 +57,15 @@ private:
     /// Consumes one complete frame (header in wire order).
     void TakeInFrame(std::span<const uint8_t> frame);
     void DropTail() { tail_.clear(); }
+    /// The connection ended (packet types 5, 6, 8): what was sent on it is
+    /// forgotten, and a refusal or the controller's close paces the next open.
+    void TakeEnd(int32_t packetType);
 
     TestData& data_;
     TestWindowServices& window_;
     std::vector<uint8_t> tail_;  // start of a reply cut off at the end of a data event
     int32_t tailSockID_ = 0;
+    int32_t endSeen_ = 0;  // serial number of the last packet taken as an end
 };
 
 /// Copies a reply's values into the window's data: the inputs from a read-coils

@@ -10,12 +10,15 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "modbus/modbus_frame.h"
 #include "modbus/one_based.h"
+#include "modbus/reconnect_pace.h"
+#include "modbus/traffic_counts.h"
 #include "platform/fixed_text.h"
 
 /// One row of the send log: a request and the latest reply to it.
@@ -27,6 +30,8 @@ struct CommsRow {
     ModbusTcpFrame OutModbusTcpFrame;          ///< the request (header in host order)
     int32_t Recieved = 0;                      ///< 1 once a reply with the request's function code came
     ModbusTcpFrame InModbusTcpFrame;           ///< the latest reply (header in host order)
+    /// Copies sent on the current connection that no reply has come back for yet.
+    int32_t CopiesOwed = 0;
 
     std::string_view OutPacketString() const { return OutModbusTcpFrame.PacketString(); }
     std::string_view InPacketString() const { return InModbusTcpFrame.PacketString(); }
@@ -85,8 +90,21 @@ struct TestData {
     platform::BlankPadded<6> InModbusTcpFrameBytes;   ///< reply header as received
     uint8_t LvByte = 0;                               ///< coil-packing accumulator
 
+    // Connection keeping.
+    ReconnectPace Reconnect;  ///< when an open may go out again after failures
+    /// Hundredths that sent requests may wait with nothing received before the
+    /// connection is renewed (settings file, section [Connection]).
+    int32_t ReplyTimeout = 500;
+    /// Clock ticks from which sent requests have waited with nothing received; 0 = none waits.
+    int64_t AwaitingSince = 0;
+    /// Replies still owed, on the current connection, to requests that Clear
+    /// removed, by transaction identifier: they are shown, never applied, even
+    /// when a new request carries the same identifier.
+    std::map<uint16_t, int32_t> OwedToCleared;
+
     std::vector<CommsRow> QComms;   ///< send log; position 1 is front()
     std::deque<ReturnRow> QReturn;  ///< raw list; newest line first
+    TrafficCounts Counts;           ///< since the user last pressed Open
     /// Whether a window shows this data. A client without one (the command
     /// line) turns it off and saves, per frame, what only the window uses:
     /// raw-list lines, sent-time texts and the reply's values applied to the

@@ -8,10 +8,11 @@
 
 void OpenIfClosed(TestData& data, NetSimple& connection) {
     if (connection.OpenFlag != 0 || connection.AsyncOpenBusy != 0) return;
-    if (data.Port == 0) return;  // no server listens on port 0; the Open button says so
+    if (!data.Reconnect.MayOpen(platform::TheClock().Ticks())) return;
     connection.AsyncOpenUse = 1;
     connection.AsyncOpenTimeOut = kAsyncOpenTimeOut;
     connection.InActiveTimeout = kInActiveTimeout;
+    ++data.Counts.opens;
     connection.Open(data.Server.View(), data.Port);
 }
 
@@ -30,11 +31,25 @@ void HandToConnection(NetSimple& connection, const ModbusTcpFrame& frame, std::s
     connection.Send();
 }
 
+/// Sends `row` unless it is a resend that must wait for the link.
+bool SendRow(TestData& data, NetSimple& connection, CommsRow& row, bool resendsAllowed) {
+    if (row.CopiesOwed > 0 && !resendsAllowed && connection.OpenFlag != 0) return false;
+    return SendPacket(data, connection, row);
+}
+
+bool ResendsAllowed(const NetSimple& connection) { return connection.UnacknowledgedBytes() == 0; }
+
+CommsRow* WaitingRow(TestData& data, uint16_t identifier) {
+    for (CommsRow& row : data.QComms)
+        if (row.OutModbusTcpFrame.TransactionIdentifier() == identifier) return row.Recieved == 0 ? &row : nullptr;
+    return nullptr;
+}
+
 }  // namespace
 
-void SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
+bool SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
     OpenIfClosed(data, connection);
-    if (connection.OpenFlag == 0 || connection.AsyncOpenBusy != 0) return;
+    if (connection.OpenFlag == 0 || connection.AsyncOpenBusy != 0) return false;
 
     ModbusTcpFrame& frame = row.OutModbusTcpFrame;
     std::size_t length = FrameLength(frame);
@@ -45,20 +60,74 @@ void SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
     frame.SwapHeaderWords();
     HandToConnection(connection, frame, length);
     CountTransmission(data, now);
-    int32_t pause = std::clamp(data.AfterSendPauseValue, 0, kLongestAfterSendPause);
-    if (pause > 0) platform::TheClock().Sleep(pause);
+    ++data.Counts.sent;
+    if (row.CopiesOwed > 0) ++data.Counts.unanswered;  // sent on this connection, and no reply came since
     std::memcpy(frame.Bytes().data(), data.OutModbusTcpFrameBytes.Data(), 6);
 
     row.Sent = 1;
-    row.SentTime = pause > 0 ? platform::ClockTime() : now;
+    row.SentTime = now;
     if (data.WindowShown) row.SentTimeString = SentTimeText(row.SentTime);
     ++row.SendCount;
+    ++row.CopiesOwed;
+    if (data.AwaitingSince == 0) data.AwaitingSince = platform::TheClock().Ticks();
+    return true;
 }
 
 void TransmissionPass(TestData& data, NetSimple& connection) {
     SortForSending(data.QComms);
+    const bool resendsAllowed = ResendsAllowed(connection);
     for (std::size_t i = 0; i < data.QComms.size(); ++i) {
-        if (data.QComms[i].Recieved == 0) SendPacket(data, connection, data.QComms[i]);
+        if (data.QComms[i].Recieved == 0) SendRow(data, connection, data.QComms[i], resendsAllowed);
     }
     SortForDisplay(data.QComms);
+}
+
+int32_t PacedPass::Begin(TestData& data, NetSimple& connection) {
+    if (underWay_) return 0;
+    identifiers_.clear();
+    for (const CommsRow& row : data.QComms)
+        if (row.Recieved == 0) identifiers_.push_back(row.OutModbusTcpFrame.TransactionIdentifier());
+    std::sort(identifiers_.begin(), identifiers_.end());
+    next_ = 0;
+    resendsAllowed_ = ResendsAllowed(connection);
+    underWay_ = true;
+    return Next(data, connection);
+}
+
+int32_t PacedPass::Next(TestData& data, NetSimple& connection) {
+    if (!underWay_) return 0;
+    const int32_t pause = std::clamp(data.AfterSendPauseValue, 0, kLongestAfterSendPause);
+    bool sent = false;
+    while (next_ < identifiers_.size()) {
+        CommsRow* row = WaitingRow(data, identifiers_[next_++]);
+        if (row == nullptr) continue;  // answered or removed since the pass began
+        sent = SendRow(data, connection, *row, resendsAllowed_) || sent;
+        if (sent && pause > 0) break;
+    }
+    SortForDisplay(data.QComms);
+    if (sent && pause > 0 && next_ < identifiers_.size()) return pause;
+    Cancel();
+    return 0;
+}
+
+void PacedPass::Cancel() {
+    underWay_ = false;
+    identifiers_.clear();
+    next_ = 0;
+}
+
+bool RenewIfSilent(TestData& data, NetSimple& connection) {
+    if (connection.OpenFlag == 0 || data.AwaitingSince == 0) return false;
+    const int64_t now = platform::TheClock().Ticks();
+    if (now - data.AwaitingSince < data.ReplyTimeout) return false;
+    connection.Abort();
+    ForgetConnection(data);
+    data.Reconnect.Failed(now);
+    return true;
+}
+
+void ForgetConnection(TestData& data) {
+    data.AwaitingSince = 0;
+    data.OwedToCleared.clear();
+    for (CommsRow& row : data.QComms) row.CopiesOwed = 0;
 }

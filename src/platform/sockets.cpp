@@ -4,8 +4,10 @@
 #include "platform/sockets.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,5 +204,10 @@ int32_t AddressOf(NameQuery query, SocketHandle s, SockAddrIn& address) {
 int32_t getsockname(SocketHandle s, SockAddrIn& address) { return AddressOf(::getsockname, s, address); }
 
 int32_t getpeername(SocketHandle s, SockAddrIn& address) { return AddressOf(::getpeername, s, address); }
+
+int32_t UnacknowledgedBytes(SocketHandle s) {
+    int bytes = 0;
+    return ::ioctl(s, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
 
 }  // namespace platform

@@ -101,6 +101,10 @@ int32_t getsockname(SocketHandle s, SockAddrIn& address);
 /// The address of the socket's peer (WSAENOTCONN while it has none).
 int32_t getpeername(SocketHandle s, SockAddrIn& address);
 
+/// Bytes handed to the socket that the peer's TCP has not acknowledged yet
+/// (Linux SIOCOUTQ); 0 when the socket cannot tell.
+int32_t UnacknowledgedBytes(SocketHandle s);
+
 /// Four decimal numbers 0-255 joined by points (trailing blanks allowed) as an
 /// address in network byte order; anything else gives INADDR_NONE_VALUE, so
 /// "255.255.255.255" and a host name give the same value.

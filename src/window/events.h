@@ -24,6 +24,7 @@ enum Event : int {
     kMaximized = 0x206,
     kResize = 0x207,
     kTimer = 0x20B,
+    kWakeUp = 0x20C,  // a wake-up the window asked its host for (WakeAfter)
     kFirstUserEvent = 0x400,
 };
 

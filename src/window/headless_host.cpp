@@ -79,6 +79,7 @@ void HeadlessHost::FocusOn(const std::string& control) {
         Act(kAccepted, focus_);
     }
     focus_ = control;
+    selected_ = false;
     Act(kSelected, control);
 }
 
@@ -102,6 +103,7 @@ void HeadlessHost::Type(const std::string& name, const std::string& text) {
     FocusOn(name);
     values_[name].text = text;
     editing_ = true;
+    selected_ = false;
 }
 
 void HeadlessHost::Accept(const std::string& name) {
@@ -151,7 +153,16 @@ void HeadlessHost::CloseBox() { Act(kCloseWindow, ""); }
 
 void HeadlessHost::Advance(int64_t hundredths) {
     const int64_t target = clock_.Ticks() + std::max<int64_t>(hundredths, 0);
-    while (period_ > 0 && nextTick_ <= target && window_ != nullptr && window_->Running()) {
+    while (window_ != nullptr && window_->Running()) {
+        const bool tickDue = period_ > 0 && nextTick_ <= target;
+        const bool wakeDue = wakeAt_ >= 0 && wakeAt_ <= target;
+        if (!tickDue && !wakeDue) break;
+        if (wakeDue && (!tickDue || wakeAt_ < nextTick_)) {  // a tick at the same time goes first
+            clock_.Advance(wakeAt_ - clock_.Ticks());
+            wakeAt_ = -1;
+            Act(wakeEvent_, "");
+            continue;
+        }
         clock_.Advance(nextTick_ - clock_.Ticks());
         nextTick_ += period_;
         Act(kTimer, "");
@@ -257,6 +268,21 @@ bool HeadlessHost::IsVisible(const Control& control) const {
         at = at->parent.empty() ? nullptr : declaration_->Find(at->parent);
     }
     return true;
+}
+
+void HeadlessHost::Focus(const Control& control) {
+    for (const Control* at = &control; at != nullptr && declaration_ != nullptr;
+         at = at->parent.empty() ? nullptr : declaration_->Find(at->parent))
+        if (at->kind == ControlKind::Tab) currentTab_[at->parent] = at->name;
+    focus_ = control.name;
+    editing_ = false;
+    selected_ = true;
+}
+
+// The clock moves in hundredths: a wake-up comes at the first hundredth at or after the time asked.
+void HeadlessHost::WakeAfter(int32_t milliseconds, int event) {
+    wakeAt_ = clock_.Ticks() + (std::max(milliseconds, 0) + 9) / 10;
+    wakeEvent_ = event;
 }
 
 void HeadlessHost::Post(int event) { platform::PostEvent(event); }

@@ -60,7 +60,7 @@ public:
     void SelectTab(const std::string& tab);
     /// The window's close box.
     void CloseBox();
-    /// Moves the clock forward, running every timer tick that falls due on the way.
+    /// Moves the clock forward, running every timer tick and wake-up that falls due on the way.
     void Advance(int64_t hundredths);
 
     // --- What the user sees -------------------------------------------------
@@ -73,10 +73,15 @@ public:
     const std::vector<std::string>& RowNotes(const std::string& list) const;
     /// What the status line under the controls says.
     const std::string& Status() const { return status_; }
+    /// The traffic counts beside the status line, as last shown.
+    const std::string& Counts() const { return counts_; }
     const std::vector<RaisedMessage>& Messages() const { return messages_; }
     int32_t TimerPeriod() const { return period_; }
     bool WindowShowing() const { return open_; }
     std::string CurrentTab(const std::string& sheet) const;
+    /// The control with the keyboard focus, and whether the window selected its text.
+    const std::string& Focused() const { return focus_; }
+    bool TextSelected() const { return selected_; }
     const std::vector<DrawnBox>& Boxes() const { return boxes_; }
     const std::vector<DrawnCharacter>& Characters() const { return characters_; }
 
@@ -88,6 +93,7 @@ public:
     void ShowRows(const Control& list, const std::vector<std::vector<std::string>>& rows) override;
     ControlValue Read(const Control& control) const override;
     void ShowStatus(std::string_view text) override;
+    void ShowCounts(std::string_view text) override { counts_ = text; }
     void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) override;
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const DrawnBox& box) override;
@@ -95,6 +101,8 @@ public:
     void ClearDrawing() override;
     Rect Position(const Control& control) const override;
     bool IsVisible(const Control& control) const override;
+    void Focus(const Control& control) override;
+    void WakeAfter(int32_t milliseconds, int event) override;
     void Post(int event) override;
     /// Posted events first; when none waits the user closes the window.
     WindowEvent NextEvent() override;
@@ -114,11 +122,15 @@ private:
     int response_ = 0;
     int32_t period_ = 0;
     int64_t nextTick_ = 0;
+    int64_t wakeAt_ = -1;  // clock ticks of the wake-up asked for; -1 = none
+    int wakeEvent_ = 0;
+    bool selected_ = false;
     std::map<std::string, ControlValue> values_;
     std::size_t showCalls_ = 0;
     std::map<std::string, std::vector<std::vector<std::string>>> rows_;
     std::map<std::string, std::vector<std::string>> notes_;
     std::string status_;
+    std::string counts_;
     std::map<std::string, std::string> currentTab_;  // sheet -> tab
     std::string focus_;
     bool editing_ = false;  // the focused control holds typing not yet accepted

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,15 @@ public:
     /// The status line under the declared controls: one line of text. Hosts
     /// without one ignore it.
     virtual void ShowStatus(std::string_view text) { (void)text; }
+    /// The counts of the traffic since the last Open, shown beside the status
+    /// line. Hosts without one ignore it.
+    virtual void ShowCounts(std::string_view text) { (void)text; }
+    /// Where the window stood and how large it was in the last run, in the
+    /// desktop's pixels, told before the window opens; a host may keep it
+    /// within the screen. And where it stands now, for the next run (none:
+    /// the host cannot tell).
+    virtual void PlaceWindow(const Rect& place) { (void)place; }
+    virtual std::optional<Rect> WindowPlace() const { return std::nullopt; }
     /// A note per row of `list`, in the order of its rows ("" = none), shown
     /// as the row's tooltip and accessible description.
     virtual void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) {
@@ -112,6 +122,15 @@ public:
     virtual void DrawBox(const DrawnBox& box) = 0;
     virtual void DrawCharacter(const DrawnCharacter& character) = 0;
     virtual void ClearDrawing() = 0;
+
+    /// Puts the keyboard focus on `control` with its text selected, bringing
+    /// the tab it stands on to the front (a refused entry, for correcting).
+    virtual void Focus(const Control& control) { (void)control; }
+
+    /// Calls the window back with `event` once `milliseconds` have passed (a
+    /// new request replaces the one waiting): for work that must wait less
+    /// than a timer period and must not sleep on the window thread.
+    virtual void WakeAfter(int32_t milliseconds, int event) = 0;
 
     /// Where the control stands now, in dialog units.
     virtual Rect Position(const Control& control) const = 0;

@@ -8,12 +8,23 @@ namespace window {
 
 namespace {
 
-/// Controls whose name is not their caption or prompt.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFixedNames{{
+/// Controls whose name is not their caption or prompt: those without one, and
+/// buttons whose caption repeats on another tab, named with their tab's word.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kFixedNames{{
     {"LRaw", "Raw list"},
     {"LFormatted", "Formated list"},
     {"BPostTimerEvent", "One tick"},
     {"BAbout", "About"},
+    {"Sheet1", "Pages"},
+    {"Sheet2", "Lists"},
+    {"Sheet3", "Counter pages"},
+    {"Group_Buttons", "Connection"},
+    {"Button_AllOn", "All On (Outputs)"},
+    {"Button_AllOff", "All Off (Outputs)"},
+    {"Button_ControlRelays_AllOn", "All On (Control relays)"},
+    {"Button_ControlRelays_AllOff", "All Off (Control relays)"},
+    {"BClearRaw", "Clear (Raw list)"},
+    {"BClearFormated", "Clear (Formated list)"},
 }};
 
 /// Boxes of a table, named by the word their tab stands for and the label beside them.
@@ -24,6 +35,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kTableWor
 }};
 
 constexpr std::string_view kCounterPrefix = "CounterCurrentValues_";
+constexpr std::string_view kCounterPagePrefix = "Tab_Counters_";  // + the page's octal label
+constexpr std::string_view kCounterRowPrefix = "CounterRow_";     // + label "_" row digit
 
 std::string OctalText(int value) {
     std::string digits;
@@ -59,7 +72,20 @@ std::string ShownName(const WindowDeclaration& declaration, const Control& contr
     for (const auto& [prefix, word] : kTableWords)
         if (name.starts_with(prefix)) return std::string(word) + control.text;
     // Counter n (from 1) is the counter the window labels with its octal number n - 1.
-    if (name.starts_with(kCounterPrefix)) return "Counter " + OctalText(std::stoi(control.name.substr(kCounterPrefix.size())) - 1);
+    if (name.starts_with(kCounterPrefix))
+        return "Counter " + OctalText(std::stoi(control.name.substr(kCounterPrefix.size())) - 1);
+    // A counter page holds the eight counters its label starts ("12": 120 to 127);
+    // the digit beside a counter says the counter it labels.
+    if (name.starts_with(kCounterPagePrefix)) {
+        const std::string label = control.name.substr(kCounterPagePrefix.size());
+        return "Counters " + (label == "0" ? "" : label) + "0 to " + label + "7";
+    }
+    if (name.starts_with(kCounterRowPrefix)) {
+        const std::string rest = control.name.substr(kCounterRowPrefix.size());
+        const std::size_t cut = rest.find('_');
+        const std::string label = rest.substr(0, cut);
+        return "Counter " + (label == "0" ? "" : label) + rest.substr(cut + 1);
+    }
     switch (control.kind) {
         case ControlKind::Button:
         case ControlKind::CheckBox:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
+
 namespace window {
 
 void StatusLine::Show(WindowHost& host, const NetSimple& connection, const TestData& data, bool timerRunning) {
@@ -15,7 +17,14 @@ void StatusLine::Show(WindowHost& host, const NetSimple& connection, const TestD
             host.ShowStatus(shown_);
         }
     }
-    if (formatted_ == nullptr) return;
+    if (std::string counts = data.Counts.Text(); !shownOnce_ || counts != countsShown_) {
+        countsShown_ = std::move(counts);
+        host.ShowCounts(countsShown_);
+    }
+    if (formatted_ == nullptr) {
+        shownOnce_ = true;
+        return;
+    }
     std::vector<std::string> notes;
     notes.reserve(data.QComms.size());
     for (const CommsRow& row : data.QComms) notes.push_back(ExceptionNote(row));
@@ -50,10 +59,14 @@ void StatusLine::Watch(const NetSimple& connection, const TestData& data, bool t
         status_.Connecting(data.Server.View(), data.Port);
         status_.TakePacket(NET::SimpleAsyncOpenSuccessful, 0, 0);
     }
+    if (data.Counts.foreign > seenForeign_) status_.TookForeignData();
+    seenForeign_ = data.Counts.foreign;  // Open sets the counts back to 0
     const auto waiting = [](const CommsRow& row) { return row.Recieved == 0; };
     const bool awaiting =
         std::ranges::any_of(data.QComms, [&](const CommsRow& row) { return waiting(row) && row.Sent; });
-    status_.SeeRequests(awaiting, timerRunning && std::ranges::any_of(data.QComms, waiting));
+    const bool willRetry = timerRunning && std::ranges::any_of(data.QComms, waiting);
+    status_.SeeRequests(awaiting, willRetry);
+    status_.SetReopenSeconds(willRetry ? data.Reconnect.SecondsToWait(platform::TheClock().Ticks()) : 0);
 }
 
 }  // namespace window

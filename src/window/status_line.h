@@ -1,7 +1,8 @@
-// The test window's status line and the exception notes of its Formated list:
-// after every Display it looks at the connection (a packet taken since the last
-// look, the open flags) and the send log, feeds the connection status, and
-// hands the host the line and one note per send-log row.
+// The test window's status line, its traffic counts and the exception notes
+// of its Formated list: after every Display it looks at the connection (a
+// packet taken since the last look, the open flags) and the send log, feeds
+// the connection status, and hands the host the line, the counts and one note
+// per send-log row.
 //
 // Window thread only.
 #pragma once
@@ -35,6 +36,8 @@ private:
     ConnectionStatus status_;
     int32_t seenPacket_ = 0;  // serial number of the connection's packet at the last look
     std::string shown_;
+    std::string countsShown_;
+    int64_t seenForeign_ = 0;     // frames that were not Modbus TCP, at the last look
     uint64_t shownRevision_ = 0;  // the status's revision and seconds without reply when the line was made
     int32_t shownSeconds_ = 0;
     std::vector<std::string> notes_;

@@ -27,9 +27,7 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
 }
 
 int64_t ReadNumber(std::string_view key, int64_t fallback, int64_t low, int64_t high, std::string_view file) {
-    std::string text = platform::GetPrivateProfileString(kSettingsSection, key, std::to_string(fallback), file);
-    auto value = WholeNumber(text);
-    return (value && *value >= low && *value <= high) ? *value : fallback;
+    return ReadSettingNumber(kSettingsSection, key, fallback, low, high, file);
 }
 
 /// Writes one key; the first failure of a save is kept in `failure`.
@@ -39,6 +37,18 @@ void WriteKey(std::string_view key, std::string_view value, std::string_view fil
 }
 
 }  // namespace
+
+int64_t ReadSettingNumber(std::string_view section, std::string_view key, int64_t fallback, int64_t low, int64_t high,
+                          std::string_view file) {
+    std::string text = platform::GetPrivateProfileString(section, key, std::to_string(fallback), file);
+    auto value = WholeNumber(text);
+    return (value && *value >= low && *value <= high) ? *value : fallback;
+}
+
+ServerAndPort ServerToKeep(const ServerAndPort& shown, const ServerAndPort& stored, const ServerAndPort& runOwn) {
+    return {shown.server != runOwn.server ? shown.server : stored.server,
+            shown.port != runOwn.port ? shown.port : stored.port};
+}
 
 void ReadTestSettings(TestData& data, std::string_view file) {
     data.TimerValue = static_cast<int32_t>(ReadNumber("TimerValue", kDefaultTimerValue, 0, 100, file));

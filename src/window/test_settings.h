@@ -31,6 +31,16 @@ struct ServerAndPort {
     uint16_t port = 0;
 };
 
+/// A whole number stored under `key` of `section`; `fallback` when it is
+/// missing, not a whole number, or outside low .. high.
+int64_t ReadSettingNumber(std::string_view section, std::string_view key, int64_t fallback, int64_t low, int64_t high,
+                          std::string_view file);
+
+/// The Server and Port to keep when a run connected to `runOwn` (the
+/// simulator's address, never typed): each of the two the user changed is
+/// kept as typed, the other as it was stored.
+ServerAndPort ServerToKeep(const ServerAndPort& shown, const ServerAndPort& stored, const ServerAndPort& runOwn);
+
 /// Reads TimerValue, Server, Port, AfterSendPauseValue and SendAllTimerValue, in that order.
 void ReadTestSettings(TestData& data, std::string_view file = kSettingsFile);
 /// Writes the same keys in the same order. A failed write is not shown to the

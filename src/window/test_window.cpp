@@ -5,7 +5,6 @@
 
 #include "modbus/requests.h"
 #include "modbus/send_log.h"
-#include "modbus/transmission.h"
 #include "platform/clock.h"
 #include "window/plc_address.h"
 #include "window/test_layout.h"
@@ -90,6 +89,9 @@ int ThisWindowClass::Init() {
     GlobalResponse = 0;
     SetCloseButton("BExit", kRequestCompleted);
     ReadTestSettings(t_.Data, t_.SettingsFile());
+    ReadExtraSettings(t_.Extra, Host(), t_.SettingsFile());
+    t_.Data.ReplyTimeout = t_.Extra.replyTimeoutSeconds * 100;
+    t_.Status().SetReplyTimeout(t_.Extra.replyTimeoutSeconds);
     settingsRead_ = true;
     ApplyServerOverride();
     t_.Data.Gti = 0;
@@ -120,6 +122,7 @@ int ThisWindowClass::TakeWindowEvent() {
     int result = WindowManager::TakeWindowEvent();
     if (Event() == kOpenWindow) t_.ThisHyperLink().Refresh("");
     if (Event() == kTimer) TakeTimer();
+    if (Event() == kWakeUp) TransmitPaced(pass_.Next(t_.Data, t_.Connection()));
     return result;
 }
 
@@ -132,7 +135,13 @@ void ThisWindowClass::TakeTimer() {
     data.TimerValue = Timer();
     CutRawList(data);
     SendAllPass();
-    TransmissionPass(data, t_.Connection());
+    if (RenewIfSilent(data, t_.Connection())) t_.Status().RenewedForSilence(data.ReplyTimeout / 100);
+    // A pass still spacing its frames is this tick's pass too: no second one starts.
+    if (!pass_.UnderWay()) TransmitPaced(pass_.Begin(data, t_.Connection()));
+}
+
+void ThisWindowClass::TransmitPaced(int32_t waitMs) {
+    if (waitMs > 0) Host().WakeAfter(waitMs, kWakeUp);
 }
 
 // The send-all pass runs when more than SendAllTimerValue hundredths have passed
@@ -167,28 +176,38 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
     if (control == "TimerValue") return SetTimer(data.TimerValue);
     if (control == "PlcRange") return ConvertPlcRange();
     using Action = void (*)(ThisWindowClass&, TestData&);
-    static const std::vector<std::pair<std::string_view, Action>> kButtons{
-        {"BPostTimerEvent", [](ThisWindowClass& w, TestData& d) { w.SetTimer(1), d.Bump = 1; }},
-        {"BRequestInputs", [](ThisWindowClass&, TestData& d) { rRequestInputs(d); }},
-        {"Button_AllOn", [](ThisWindowClass&, TestData& d) { d.Outputs.Fill(1); }},
-        {"Button_AllOff", [](ThisWindowClass&, TestData& d) { d.Outputs.Fill(0); }},
-        {"BSendOutputs", [](ThisWindowClass&, TestData& d) { rSendOutputs(d); }},
-        {"Button_ControlRelays_AllOn", [](ThisWindowClass&, TestData& d) { d.ControlRelays.Fill(1, 512, 1); }},
-        {"Button_ControlRelays_AllOff", [](ThisWindowClass&, TestData& d) { d.ControlRelays.Fill(0); }},
-        {"BSendControlRelays", [](ThisWindowClass&, TestData& d) { rSendControlRelays(d); }},
-        {"BRequestAllCounters", [](ThisWindowClass&, TestData& d) { rRequestAllCounters(d); }},
-        {"BSendAllCounters", [](ThisWindowClass&, TestData& d) { rSendAllCounters(d); }},
-        {"BRequestVMem", [](ThisWindowClass&, TestData& d) { rRequestVMem(d); }},
-        {"BSendVMem", [](ThisWindowClass&, TestData& d) { rSendVMem(d); }},
-        {"BOpen", [](ThisWindowClass& w, TestData&) { w.OpenButton(); }},
-        {"BClose", [](ThisWindowClass& w, TestData&) { w.t_.Connection().Close(), w.SetTimer(0); }},
-        {"BClearRaw", [](ThisWindowClass&, TestData& d) { ClearRawList(d); }},
-        {"BClearFormated", [](ThisWindowClass&, TestData& d) { ClearSendLog(d); }},
+    // Whether the action reaches the controller: such an action does nothing
+    // when a typed value was refused, since it would send what the user did
+    // not mean. Closing, clearing and what only changes the window go ahead.
+    struct Button {
+        std::string_view name;
+        bool reachesController;
+        Action action;
     };
-    for (const auto& [name, action] : kButtons) {
-        if (name != control) continue;
-        Update();  // every button acts on what the window shows
-        action(*this, data);
+    static const std::vector<Button> kButtons{
+        {"BPostTimerEvent", true, [](ThisWindowClass& w, TestData& d) { w.SetTimer(1), d.Bump = 1; }},
+        {"BRequestInputs", true, [](ThisWindowClass&, TestData& d) { rRequestInputs(d); }},
+        {"Button_AllOn", false, [](ThisWindowClass&, TestData& d) { d.Outputs.Fill(1); }},
+        {"Button_AllOff", false, [](ThisWindowClass&, TestData& d) { d.Outputs.Fill(0); }},
+        {"BSendOutputs", true, [](ThisWindowClass&, TestData& d) { rSendOutputs(d); }},
+        {"Button_ControlRelays_AllOn", false, [](ThisWindowClass&, TestData& d) { d.ControlRelays.Fill(1, 512, 1); }},
+        {"Button_ControlRelays_AllOff", false, [](ThisWindowClass&, TestData& d) { d.ControlRelays.Fill(0); }},
+        {"BSendControlRelays", true, [](ThisWindowClass&, TestData& d) { rSendControlRelays(d); }},
+        {"BRequestAllCounters", true, [](ThisWindowClass&, TestData& d) { rRequestAllCounters(d); }},
+        {"BSendAllCounters", true, [](ThisWindowClass&, TestData& d) { rSendAllCounters(d); }},
+        {"BRequestVMem", true, [](ThisWindowClass&, TestData& d) { rRequestVMem(d); }},
+        {"BSendVMem", true, [](ThisWindowClass&, TestData& d) { rSendVMem(d); }},
+        {"BOpen", true, [](ThisWindowClass& w, TestData&) { w.OpenButton(); }},
+        {"BClose", false,
+         [](ThisWindowClass& w, TestData&) { w.pass_.Cancel(), w.t_.Connection().Close(), w.SetTimer(0); }},
+        {"BClearRaw", false, [](ThisWindowClass&, TestData& d) { ClearRawList(d); }},
+        {"BClearFormated", false, [](ThisWindowClass&, TestData& d) { ClearSendLog(d); }},
+    };
+    for (const auto& button : kButtons) {
+        if (button.name != control) continue;
+        // Every button acts on what the window shows.
+        if (!Update() && button.reachesController) return FocusRefused();
+        button.action(*this, data);
         return;
     }
 }
@@ -203,10 +222,10 @@ void ThisWindowClass::ApplyServerOverride() {
     t_.Data.Port = given->port;
 }
 
-// Port 0 is no port a server listens on: Open is refused with a message and
-// changes nothing, not even the timer.
+// The user asks for the connection: a failing controller's pace starts over.
 void ThisWindowClass::OpenButton() {
-    if (t_.Data.Port == 0) return Message(kPortZeroMessage, "Brackwater");
+    t_.Data.Reconnect.Reset();
+    t_.Data.Counts.Reset(t_.Connection().OpenFlag != 0);
     OpenIfClosed(t_.Data, t_.Connection());
     SetTimer(t_.Data.TimerValue);
 }
@@ -232,7 +251,9 @@ int ThisWindowClass::Kill() {
     // overwrite the stored settings with start values.
     if (settingsRead_) {
         const ServerAndPort shown{t_.Data.Server.Str(), t_.Data.Port};
-        WriteTestSettings(t_.Data, storedServer_.value_or(shown), t_.SettingsFile());
+        WriteTestSettings(t_.Data, storedServer_ ? ServerToKeep(shown, *storedServer_, *t_.ServerOverride()) : shown,
+                          t_.SettingsFile());
+        WriteExtraSettings(t_.Extra, Host(), t_.SettingsFile());
     }
     GlobalErrors.SetProcedureName("");
     return kLevelBenign;

@@ -16,6 +16,8 @@
 
 #include "modbus/test_connection.h"
 #include "modbus/test_data.h"
+#include "modbus/transmission.h"
+#include "window/extra_settings.h"
 #include "window/status_line.h"
 #include "window/test_settings.h"
 #include "window/variable.h"
@@ -40,12 +42,14 @@ public:
 private:
     void TakeTimer();
     void SendAllPass();
+    void TransmitPaced(int32_t waitMs);
     void ConvertPlcRange();
     void OpenButton();
     void ApplyServerOverride();
     void RunAccepted(const std::string& control);
 
     TestWindow& t_;
+    PacedPass pass_;                             // this tick's frames, the after-send pause apart
     bool settingsRead_ = false;                  // only settings read in this run are written back
     std::optional<ServerAndPort> storedServer_;  // set while a run connects elsewhere
 };
@@ -66,10 +70,6 @@ struct TestWindowParts {
     std::optional<ServerAndPort> serverOverride;
 };
 
-/// Shown when Open is pressed with Port 0; "|" starts a new line.
-inline constexpr std::string_view kPortZeroMessage =
-    "Port 0 is not a port to connect to.|Enter the controller's port, 1 to 65535 (Modbus TCP: 502).";
-
 /// The product's web address behind the About button.
 inline constexpr std::string_view kProductAddress = "https://github.com/brackwater/brackwater";
 
@@ -84,6 +84,7 @@ public:
     int Run() { return ThisWindow.Run(); }
 
     TestData Data;
+    ExtraSettings Extra;  // the settings file's sections beside [Test]
     ThisWindowClass ThisWindow;
 
     MyC& Connection() { return *connection_; }
@@ -93,7 +94,7 @@ public:
     const std::string& ProductAddress() const { return parts_.productAddress; }
     const std::optional<ServerAndPort>& ServerOverride() const { return parts_.serverOverride; }
     /// The connection's state and the last exception, as the status line shows them.
-    const ConnectionStatus& Status() { return statusLine_.Status(); }
+    ConnectionStatus& Status() { return statusLine_.Status(); }
 
 private:
     void Bind();

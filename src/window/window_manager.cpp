@@ -4,6 +4,7 @@
 
 #include "platform/fixed_text.h"
 #include "window/picture.h"
+#include "window/shown_names.h"
 
 namespace window {
 
@@ -81,8 +82,9 @@ void WindowManager::Dispatch(const WindowEvent& event) {
     field_ = event.field;
     // The user's own events may leave a control showing what the user typed
     // (a refused number, a released entry): the next Display shows every
-    // control again. Ticks and posted packets change only variables.
-    if (IsFieldEvent(event_) || (IsWindowEvent(event_) && event_ != kTimer)) showEveryControl_ = true;
+    // control again. Ticks, wake-ups and posted packets change only variables.
+    if (IsFieldEvent(event_) || (IsWindowEvent(event_) && event_ != kTimer && event_ != kWakeUp))
+        showEveryControl_ = true;
     if (event_ == kAccepted || event_ == kNewSelection) Update(field_);
     if (TakeEvent() == kLevelFatal) ending_ = true;
     if (Running()) {
@@ -101,18 +103,26 @@ int WindowManager::Finish() {
     return Response == kRequestNone ? int{kRequestCancelled} : int{Response};
 }
 
-void WindowManager::Update() {
+bool WindowManager::Update() {
+    bool taken = true;
     for (const auto& control : declaration_.controls)
-        if (control.TakesInput()) UpdateControl(control);
+        if (control.TakesInput()) taken = UpdateControl(control, false) && taken;
+    return taken;
 }
 
-void WindowManager::Update(std::string_view name) {
-    if (const Control* control = declaration_.Find(name); control && control->TakesInput()) UpdateControl(*control);
+bool WindowManager::Update(std::string_view name) {
+    const Control* control = declaration_.Find(name);
+    return control == nullptr || !control->TakesInput() || UpdateControl(*control, true);
 }
 
-void WindowManager::UpdateControl(const Control& control) {
+void WindowManager::FocusRefused() {
+    for (const auto& control : declaration_.controls)
+        if (refused_.contains(control.name)) return host_.Focus(control);
+}
+
+bool WindowManager::UpdateControl(const Control& control, bool ownEvent) {
     Variable* variable = bindings_.Find(control.use);
-    if (variable == nullptr || !opened_) return;
+    if (variable == nullptr || !opened_) return true;
     ControlValue typed = host_.Read(control);
     Picture picture = Picture::Of(control.picture);
     switch (control.kind) {
@@ -130,33 +140,48 @@ void WindowManager::UpdateControl(const Control& control) {
             if (variable->IsText())
                 variable->SetText(picture.ParseText(typed.text));
             else
-                TakeNumber(control, *variable, picture, typed.text);
+                return TakeNumber(control, *variable, picture, typed.text, ownEvent);
             break;
         default:
             variable->SetText(typed.text);
             break;
     }
+    return true;
 }
 
 // A number the field or the picture cannot hold is refused, never wrapped: the
-// variable keeps its value, which the entry shows again after the event, and
-// the user is told what the entry takes. The value already held always passes,
-// so a wide computed value shown in a narrow picture is not refused on Update.
-void WindowManager::TakeNumber(const Control& control, Variable& variable, const Picture& picture,
-                               std::string_view typed) {
+// variable keeps its value, the entry keeps what the user typed, and the user
+// is told what the entry takes, by the name the window shows for it. The value
+// already held always passes, so a wide computed value shown in a narrow
+// picture is not refused on Update.
+bool WindowManager::TakeNumber(const Control& control, Variable& variable, const Picture& picture,
+                               std::string_view typed, bool ownEvent) {
     const std::optional<int64_t> value = picture.ReadNumber(typed);
     const int64_t low = std::max(picture.Lowest(), variable.Lowest());
     const int64_t high = std::min(picture.Highest(), variable.Highest());
     if (value && (*value == variable.Number() || (*value >= low && *value <= high))) {
         variable.SetNumber(*value);
-        return;
+        if (auto found = refused_.find(control.name); found != refused_.end()) refused_.erase(found);
+        return true;
     }
-    const Control* prompt = declaration_.PromptOf(control);
-    const std::string label = prompt != nullptr ? prompt->text.substr(0, prompt->text.size() - 1) : control.name;
-    Message(label + ": \"" + std::string(platform::CutUtf8(typed, 20)) +
-                "\" was not taken.|Enter a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                ".",
-            declaration_.title);
+    auto [refusal, fresh] = refused_.try_emplace(control.name);
+    const bool told = !fresh && !ownEvent && refusal->second.typed == typed;
+    refusal->second = {std::string(typed), variable.Number()};
+    if (!told)
+        Message(ShownName(declaration_, control) + ": \"" + std::string(platform::CutUtf8(typed, 20)) +
+                    "\" was not taken.|Enter a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ".",
+                declaration_.title);
+    if (ownEvent) host_.Focus(control);
+    return false;
+}
+
+bool WindowManager::ShowsRefusedText(const Control& control, int64_t number) {
+    auto found = refused_.find(control.name);
+    if (found == refused_.end()) return false;
+    if (found->second.held == number) return true;
+    refused_.erase(found);  // the window's own value moved on: it replaces the refused text
+    return false;
 }
 
 void WindowManager::Display() {
@@ -168,6 +193,7 @@ void WindowManager::Display() {
         if (watched.known && !showEveryControl_ && number == watched.shown) return;
         watched.shown = number;
         watched.known = true;
+        if (!refused_.empty() && ShowsRefusedText(*plans[watched.plan].control, number)) return;
         ShowNumber(plans[watched.plan], number);
     });
     for (std::size_t at : others_) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,10 +74,14 @@ public:
     int Event() const { return event_; }
     const std::string& Field() const { return field_; }
 
-    /// Copies every control's shown value into its variable.
-    void Update();
-    /// Copies one control's shown value into its variable.
-    void Update(std::string_view control);
+    /// Copies every control's shown value into its variable. False when a
+    /// typed number was refused: an action that would send it must not go on.
+    bool Update();
+    /// Copies one control's shown value into its variable; false when refused.
+    bool Update(std::string_view control);
+    /// Puts the focus back on the first entry whose typed number was refused,
+    /// its text selected, so the user can put it right.
+    void FocusRefused();
     /// Shows every variable in its control and every bound queue in its list,
     /// then runs the after-display hook.
     void Display();
@@ -136,8 +141,19 @@ private:
         bool known = false;
     };
 
-    void UpdateControl(const Control& control);
-    void TakeNumber(const Control& control, Variable& variable, const Picture& picture, std::string_view typed);
+    /// A typed number that was refused: the entry keeps showing it (until the
+    /// user changes it or the window's own value moves on), and the user is
+    /// told once, not again by every action that finds it still there.
+    struct Refusal {
+        std::string typed;
+        int64_t held = 0;  // the variable's value when it was refused
+    };
+
+    bool UpdateControl(const Control& control, bool ownEvent);
+    bool TakeNumber(const Control& control, Variable& variable, const Picture& picture, std::string_view typed,
+                    bool ownEvent);
+    /// True while `control` should keep showing a refused text instead of `number`.
+    bool ShowsRefusedText(const Control& control, int64_t number);
     void ShowText(ShowPlan& plan);
     void ShowNumber(const ShowPlan& plan, int64_t number);
     void ShowList(ShowPlan& plan);
@@ -165,6 +181,7 @@ private:
     uint64_t plansVersion_ = 0;
     bool plansMade_ = false;
     std::function<void()> afterDisplay_;
+    std::map<std::string, Refusal, std::less<>> refused_;  // by control name
 };
 
 }  // namespace window

@@ -133,6 +133,7 @@ TEST(EmbeddedSimulator, TakenPortTheUserNamedIsAnError) {
 #ifdef BRACKWATER_PATH
 // The program stops before it opens a window or touches any setting.
 TEST(ProgramSimulatorOption, BadOrTakenPortEndsTheProgramWithItsReason) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);  // a display, so the port is what ends it
     sim::testing::ChildProcess bad({BRACKWATER_PATH, "--simulator=5020x"});
     EXPECT_EQ(bad.Wait(20s), 2);
     EXPECT_THAT(bad.Output(), HasSubstr("brackwater: bad port in --simulator=5020x"));

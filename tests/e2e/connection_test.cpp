@@ -30,8 +30,10 @@ TEST_F(ConnectionTest, AfterTheControllerClosesTheConnectionTheWindowOpensItAgai
     ASSERT_TRUE(PumpUntil([&] { return Connection().OpenFlag == 0; })) << "the close was not noticed";
     EXPECT_TRUE(host.Messages().empty());
 
-    UntilNextSendAll();  // the pass enters a request; the transmission pass finds the connection closed
-    ASSERT_TRUE(PumpUntil([&] { return OpenLines() == 2; }));
+    host.Advance(96);  // the pass enters a request, but the closing controller is left alone a second
+    EXPECT_EQ(Connection().AsyncOpenBusy, 0);
+    EXPECT_EQ(simulator.ConnectionsAccepted(), 1u);
+    ASSERT_TRUE(SecondsUntil([&] { return OpenLines() == 2; }));
     ASSERT_TRUE(WaitFor([&] { return simulator.ConnectionsAccepted() == 2; }));
     TickUntilAnswered();
     EXPECT_EQ(SimRequests().size(), 2u);
@@ -45,8 +47,7 @@ TEST_F(ConnectionTest, AResetConnectionIsOpenedAgainLikeAClosedOne) {
 
     simulator.CloseAllClients(true);
     ASSERT_TRUE(PumpUntil([&] { return Connection().OpenFlag == 0; })) << "the reset was not noticed";
-    UntilNextSendAll();
-    ASSERT_TRUE(PumpUntil([&] { return OpenLines() == 2; }));
+    ASSERT_TRUE(SecondsUntil([&] { return OpenLines() == 2; }));
     TickUntilAnswered();
     EXPECT_EQ(SimRequests().size(), 2u);
 }
@@ -58,10 +59,11 @@ TEST_F(ConnectionTest, WhileTheControllerIsDownOpensFailQuietlyAndAfterItsRestar
 
     simulator.Stop();
     ASSERT_TRUE(PumpUntil([&] { return Connection().OpenFlag == 0; }));
-    UntilNextSendAll();  // a new request: the open is refused
-    ASSERT_TRUE(PumpUntil([&] { return Connection().AsyncOpenBusy == 0 && Connection().Error == NET::kOpenTimeout; }));
-    Tick();  // and refused again on the next tick, while the request waits
-    ASSERT_TRUE(PumpUntil([&] { return Connection().AsyncOpenBusy == 0; }));
+    // A new request: the open, a second later, is refused, and so are the
+    // next ones while the request waits.
+    ASSERT_TRUE(
+        SecondsUntil([&] { return Connection().AsyncOpenBusy == 0 && Connection().Error == NET::kOpenTimeout; }));
+    ASSERT_TRUE(SecondsUntil([&] { return Data().Reconnect.Failures() >= 3; }));
     EXPECT_EQ(Connection().OpenFlag, 0);
     EXPECT_TRUE(host.Messages().empty()) << "network errors are only logged";
     ASSERT_EQ(FormattedRows().size(), 2u);
@@ -69,8 +71,7 @@ TEST_F(ConnectionTest, WhileTheControllerIsDownOpensFailQuietlyAndAfterItsRestar
 
     ASSERT_TRUE(simulator.Start());
     ASSERT_EQ(simulator.Port(), port);
-    Tick();
-    ASSERT_TRUE(PumpUntil([&] { return OpenLines() == 2; }));
+    ASSERT_TRUE(SecondsUntil([&] { return OpenLines() == 2; }));
     TickUntilAnswered();
     EXPECT_EQ(SimRequests().size(), 2u);
 }
@@ -153,7 +154,7 @@ TEST_F(SettingsAfterExitTest, ExitKeepsTheRestOfTheFileAndTheTimerValueTheUserCh
     });
     EXPECT_EQ(SettingsText(),
               "; kept\n[Other]\nA=1\n[Test]\nTimerValue=12\nServer=127.0.0.1\nPort=" + std::to_string(port) +
-                  "\nAfterSendPauseValue=20\nSendAllTimerValue=50\n[__Dont_Touch_Me__]\nSectors=0\n");
+                  "\nAfterSendPauseValue=0\nSendAllTimerValue=50\n[__Dont_Touch_Me__]\nSectors=0\n");
 }
 
 }  // namespace

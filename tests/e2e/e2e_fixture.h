@@ -93,7 +93,7 @@ protected:
     /// The settings file of a user whose window points at the simulator.
     std::string SimulatorSettings(int timerValue = 8, int sendAllTimerValue = 50) const {
         return "[Test]\nTimerValue=" + std::to_string(timerValue) + "\nServer=127.0.0.1\nPort=" + std::to_string(port) +
-               "\nAfterSendPauseValue=20\nSendAllTimerValue=" + std::to_string(sendAllTimerValue) + "\n";
+               "\nAfterSendPauseValue=0\nSendAllTimerValue=" + std::to_string(sendAllTimerValue) + "\n";
     }
     void WriteSettings(const std::string& text) { std::ofstream(settingsFile, std::ios::binary) << text; }
     std::string SettingsText() const {
@@ -137,6 +137,23 @@ protected:
             pollfd queue{platform::QueueWakeFd(), POLLIN, 0};
             ::poll(&queue, 1, static_cast<int>(std::min<int64_t>(left.count(), 50)));
         }
+    }
+    /// Moves the clock on tick by tick (a failing controller is reopened
+    /// seconds apart), giving the other threads a moment after each tick,
+    /// until `done` holds; false after 30 s of the clock.
+    bool SecondsUntil(const std::function<bool()>& done) {
+        const int32_t step = std::max(host.TimerPeriod(), 1);
+        for (int32_t moved = 0; moved < 3000; moved += step) {
+            host.Advance(step);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+                host.Pump();
+                if (done()) return true;
+                pollfd queue{platform::QueueWakeFd(), POLLIN, 0};
+                ::poll(&queue, 1, 10);
+            }
+        }
+        return false;
     }
     /// Waits (bounded) for a condition that another thread makes true, without running the window.
     static bool WaitFor(const std::function<bool()>& done) {

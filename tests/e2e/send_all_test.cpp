@@ -77,7 +77,13 @@ TEST_F(SendAllTest, RequestsStillWaitingAreSentAgainButNotEnteredAgain) {
     EXPECT_TRUE(SimRequests().empty());
 
     simulator.Faults().SetHoldReplies(true);
-    host.Advance(56);  // seven ticks send all seven each; the pass among them finds all seven waiting
+    // Seven ticks send all seven each; the pass among them finds all seven
+    // waiting. Each tick waits for the link's acknowledgement, as the real
+    // timer's 80 ms do: a resend never goes out behind unacknowledged bytes.
+    for (int tick = 0; tick < 7; ++tick) {
+        ASSERT_TRUE(WaitFor([&] { return Connection().UnacknowledgedBytes() == 0; }));
+        Tick();
+    }
     EXPECT_EQ(FormattedRows().size(), 7u);
     EXPECT_EQ(Data().Gti, 14);  // the dropped requests still took their identifiers
     simulator.Faults().SetHoldReplies(false);

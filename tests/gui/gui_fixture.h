@@ -62,6 +62,7 @@ protected:
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
         dir_ = pattern;
         host = std::make_unique<gui::QtWindowHost>();
+        host->SetAvailableArea(QRect(0, 0, 3840, 2160));  // room for the whole layout unless a test says otherwise
     }
     ~GuiWindowTest() override {
         if (window && !window->ThisWindow.Killed()) window->ThisWindow.Finish();

@@ -1,5 +1,6 @@
 // The window as the user sees it: every declared control as a widget with its
 // text, place, font, picture and accessible name.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,11 +9,13 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeView>
+#include <map>
 
 #include "gui/multi_row_tab_bar.h"
 #include "gui/queue_model.h"
 #include "gui/resources.h"
 #include "gui/status_line.h"
+#include "gui/surface_overlay.h"
 #include "gui_fixture.h"
 #include "window/test_layout.h"
 
@@ -181,19 +184,43 @@ TEST_F(LayoutTest, TheFormattedListShowsTheSentTimeWholeAndAllItsColumnsSideBySi
     EXPECT_EQ(Find("BClearFormated")->geometry().right(), formatted->geometry().right());
 }
 
-TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSpeak) {
-    EXPECT_EQ(Find("BOpen")->accessibleName(), "Open");
-    EXPECT_EQ(Find("Button_AllOff")->accessibleName(), "All Off");
-    EXPECT_EQ(Find("AutoTime")->accessibleName(), "Auto Time");
-    EXPECT_EQ(Find("TimerValue")->accessibleName(), "Timer Value");
-    EXPECT_EQ(Find("SendAllTimerValue")->accessibleName(), "Send All Timer Value");
-    EXPECT_EQ(Find("SendPerSec")->accessibleName(), "Send Per Sec");
-    EXPECT_EQ(Find("CounterCurrentValues_86")->accessibleName(), "CounterCurrentValues_86");
-    EXPECT_EQ(Find("BAbout")->accessibleName(), "About");
-    EXPECT_EQ(Find("Tab_Formated")->accessibleName(), "Formated");
+TEST_F(LayoutTest, EveryControlHasTheNameItsUserKnowsItBy) {
+    const std::map<std::string, QString> names{
+        {"BOpen", "Open"},
+        {"Button_AllOff", "All Off (Outputs)"},
+        {"Button_ControlRelays_AllOn", "All On (Control relays)"},
+        {"BClearRaw", "Clear (Raw list)"},
+        {"AutoTime", "Auto Time"},
+        {"BPostTimerEvent", "One tick"},
+        {"TimerValue", "Timer Value"},
+        {"SendPerSec", "Send Per Sec"},
+        {"Inputs_4", "Input 3"},
+        {"Outputs_1", "Output 1"},
+        {"ControlRelays_16", "Control relay 16"},
+        {"CounterCurrentValues_86", "Counter 125"},
+        {"Tab_Counters_12", "Counters 120 to 127"},
+        {"LRaw", "Raw list"},
+        {"LFormatted", "Formated list"},
+        {"BAbout", "About"},
+        {"Tab_Formated", "Formated"},
+    };
+    for (const auto& [control, name] : names) EXPECT_EQ(Find(control)->accessibleName(), name) << control;
+    EXPECT_EQ(Find("BPostTimerEvent")->toolTip(), "One tick");
     EXPECT_EQ(Find<QLabel>("Port_Prompt")->buddy(), Find("Port"));
-    for (const auto& control : Declaration().controls)
-        EXPECT_FALSE(Find(control.name)->accessibleName().isEmpty()) << control.name;
+    for (const auto& control : Declaration().controls) {
+        const QString name = Find(control.name)->accessibleName();
+        EXPECT_FALSE(name.isEmpty() || name.contains('_') || name.startsWith("Sheet")) << control.name;
+    }
+    // The drawing surface shows only as the boxes it draws around other controls.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(host->Surface())->state().invisible);
+}
+
+TEST_F(LayoutTest, TimingSettingsTellTheirUnitInTheirTooltips) {
+    const auto tip = [this](const std::string& control) { return Find(control)->toolTip().toStdString(); };
+    EXPECT_EQ(tip("AfterSendPauseValue"), "20 milliseconds = 20 ms");
+    EXPECT_EQ(tip("SendAllTimerValue"), "50 hundredths of a second = 500 ms");
+    Find<QSpinBox>("TimerValue")->setValue(1);
+    EXPECT_EQ(tip("TimerValue"), "1 hundredth of a second = 10 ms");
 }
 
 TEST_F(LayoutTest, AmpersandsMarkShortcutsAndTheAboutButtonShowsTheGlobe) {

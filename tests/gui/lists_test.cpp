@@ -113,8 +113,8 @@ TEST(QueueModelTest, ChangesOnlyWhatDiffersAndNothingWhenTheRowsAreTheSame) {
     EXPECT_EQ(reset.count(), 0);  // never rebuilt from scratch
 }
 
-/// The running window's pace: ticks show the lists at most five times a
-/// second by the (manual) clock, and only the list in front.
+/// The running window's pace: while busy, ticks show the lists at most five
+/// times a second by the (manual) clock; only the list in front.
 class PacedListsTest : public ListsTest {
 protected:
     /// A tick as the window takes it; its next look for an event shows what the tick did.
@@ -123,6 +123,10 @@ protected:
         window->ThisWindow.Dispatch(host->NextEvent());
         host->Post(window::kTimer);
         (void)host->NextEvent();  // the second tick is only the next event there is
+    }
+    /// Events coming faster than the screen shows frames.
+    void BeBusy() {
+        for (int i = 0; i < 100; ++i) window->ThisWindow.Dispatch({window::kFirstUserEvent, ""});
     }
 
     platform::ManualClock clock{testsupport::At(9, 30, 0)};
@@ -136,12 +140,22 @@ TEST_F(PacedListsTest, ABusyListIsBroughtUpToDateAtMostFiveTimesASecond) {
     ASSERT_EQ(Rows("LRaw")->rowCount(), 1);
     window->Data.QReturn.push_front(Line("REQ 2"));
     clock.Advance(kPace - 1);
+    BeBusy();
     Tick();
     EXPECT_EQ(Rows("LRaw")->rowCount(), 1) << "the list changed on screen less than its pace ago";
     clock.Advance(1);
     Tick();
     ASSERT_EQ(Rows("LRaw")->rowCount(), 2);
     EXPECT_EQ(Cell("LRaw", 0, 0), "REQ 2");
+}
+
+TEST_F(PacedListsTest, AQuietWindowShowsAListsNewLineWithTheValuesItExplains) {
+    window->Data.QReturn.push_front(Line("REQ 1"));
+    Tick();
+    window->Data.QReturn.push_front(Line("REC 1"));
+    clock.Advance(1);
+    Tick();
+    EXPECT_EQ(Rows("LRaw")->rowCount(), 2);
 }
 
 TEST_F(PacedListsTest, AHiddenListIsMadeWhenItsTabComesToTheFront) {

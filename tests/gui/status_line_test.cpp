@@ -38,7 +38,7 @@ TEST_F(StatusLineTest, SaysTheStateUnderTheControlsAndNamesTheException) {
     StartWindow("[Test]\r\nServer=127.0.0.1\r\nPort=5020\r\n");
     gui::StatusLine* line = host->Status();
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->y(), host->Units()->Y(338));
+    EXPECT_EQ(line->geometry().bottom(), host->Window()->height() - 1);
     EXPECT_EQ(line->Label()->text(), "Closed");
     ExceptionAnswered();
     const QString expected =
@@ -51,6 +51,45 @@ TEST_F(StatusLineTest, SaysTheStateUnderTheControlsAndNamesTheException) {
     EXPECT_EQ(reader->role(), QAccessible::StatusBar);
     EXPECT_EQ(reader->text(QAccessible::Name), "Status");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(line->Label())->text(QAccessible::Name), expected);
+}
+
+TEST_F(StatusLineTest, SaysWhyInPlainWordsWithTheCodeAndCountsBesideIt) {
+    StartWindow("[Test]\r\nServer=plc.invalid\r\nPort=502\r\n");
+    const auto failed = [this](int32_t winSockError) {
+        connection->AsyncOpenBusy = 0;
+        connection->Packet.PacketType = NET::SimpleAsyncOpenFailed;
+        connection->Packet.WinSockError = winSockError;
+        ++connection->Packet.DebugPacketNumber_;
+        window->ThisWindow.Display();
+        Drain();
+        return host->Status()->Text();
+    };
+    EXPECT_EQ(failed(11001), "plc.invalid:502: host name not found (11001)");
+    EXPECT_EQ(failed(10061), "plc.invalid:502: connection refused (10061)");
+    EXPECT_EQ(failed(10065), "plc.invalid:502: no route to the controller (10065)");
+
+    connection->OpenFlag = 1;  // an HTTP server on the port
+    const std::string http = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    connection->Packet.PacketType = NET::SimplePartialDataPacket;
+    connection->Packet.BinData.Set(http);
+    connection->Packet.BinDataLen = static_cast<int32_t>(http.size());
+    connection->Process();
+    window->ThisWindow.Display();
+    Drain();
+    EXPECT_EQ(host->Status()->Text(),
+              "Open to plc.invalid:502 since 09:30:00, but the controller answered with data that is not Modbus TCP");
+    QLabel* counts = host->Status()->Counts();
+    EXPECT_EQ(counts->text(), "Sent 0, answered 0, exceptions 0, unanswered 0, reconnects 0");
+    EXPECT_EQ(counts->accessibleName(), "Since the last Open: " + counts->text());
+}
+
+TEST_F(StatusLineTest, ALongLineIsCutAtAWordAndShownWholeInItsTooltip) {
+    QFont font;
+    const QFontMetrics metrics(font);
+    const QString text = "Open to plc.invalid:502 since 09:30:00, no reply for 12 s";
+    const QString cut = gui::ElideAtWord(metrics, text, metrics.horizontalAdvance("Open to plc.invalid:502 sin"));
+    EXPECT_EQ(cut, QString("Open to plc.invalid:502") + QChar(0x2026)) << "never in the middle of \"since\"";
+    EXPECT_EQ(gui::ElideAtWord(metrics, text, 10000), text);
 }
 
 TEST_F(StatusLineTest, AFormatedRowAnsweredWithAnExceptionCarriesItsName) {

@@ -7,7 +7,6 @@
 #include "modbus/requests.h"
 #include "modbus_bench.h"
 #include "net/connection/net_simple.h"
-#include "netcore/net_error_str.h"
 
 namespace modbus_test {
 namespace {
@@ -45,25 +44,26 @@ TEST_F(ConnectionStatusTest, ClosedThenConnectingThenOpenSinceTheOpenReport) {
     EXPECT_EQ(status.Text(), "Open to 127.0.0.1:5020 since 09:30:15");
 }
 
-TEST_F(ConnectionStatusTest, RefusedOpenShowsTheLibrarysTextAndRetriesWhileRequestsWait) {
+TEST_F(ConnectionStatusTest, AFailedOpenIsSaidInPlainWordsWithWhenItIsTriedAgain) {
     status.Connecting("127.0.0.1", 5020);
     status.TakePacket(NET::SimpleAsyncOpenFailed, 0, 10061);
     status.SeeRequests(false, false);
-    const std::string refused = "127.0.0.1:5020 refused or unreachable: (WSAECONNREFUSED) Connection refused.";
-    EXPECT_EQ(status.Text().substr(0, refused.size()), refused);
+    EXPECT_EQ(status.Text(), "127.0.0.1:5020: connection refused (10061)");
     status.SeeRequests(false, true);
-    EXPECT_NE(status.Text().find("unreachable, retrying: (WSAECONNREFUSED)"), std::string::npos);
+    EXPECT_EQ(status.Text(), "127.0.0.1:5020: connection refused (10061), opening again at the next tick");
+    status.SetReopenSeconds(4);
+    EXPECT_EQ(status.Text(), "127.0.0.1:5020: connection refused (10061), reopening in 4 s");
     status.Connecting("127.0.0.1", 5020);  // the next attempt keeps saying why the last one failed
-    EXPECT_NE(status.Text().find("retrying: (WSAECONNREFUSED)"), std::string::npos);
-    status.TakePacket(NET::SimpleAsyncOpenFailed, -53, 0);  // timed out: the library's own text
+    EXPECT_EQ(status.Text(), "127.0.0.1:5020: connection refused (10061), opening again");
+    status.TakePacket(NET::SimpleAsyncOpenFailed, -53, 0);  // no sockets code: the library's code says why
     EXPECT_EQ(status.Current(), State::Failed);
-    EXPECT_NE(status.Text().find(NetErrorStr(-53)), std::string::npos);
+    EXPECT_NE(status.Text().find("(-53)"), std::string::npos);
 }
 
 TEST_F(ConnectionStatusTest, ClosedHereByThePeerOrForIdlenessSaysSo) {
     Open();
     status.TakePacket(NET::SimpleRemoteClosed, 0, 10054);
-    EXPECT_EQ(status.Text(), "Closed by 127.0.0.1:5020: " + NetErrorStr(10054));
+    EXPECT_EQ(status.Text(), "Closed by 127.0.0.1:5020: connection reset by the controller (10054)");
     Open();
     status.TakePacket(NET::SimpleIdleConnection, 0, 0);
     EXPECT_EQ(status.Text(), "Closed: the connection was idle");

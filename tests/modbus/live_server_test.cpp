@@ -183,6 +183,9 @@ TEST_F(LiveServerTest, AClosedServerPortEndsTheOpenInTheErrorTrapAndTheNextPassT
 
     simulator.SetAcceptMode(sim::AcceptMode::Accept);
     simulator.Memory().SetRegister(static_cast<uint32_t>(data.VMemAddr), 0x1234);
+    TransmissionPass(data, connection);
+    EXPECT_EQ(connection.AsyncOpenBusy, 0);  // a refusing controller is left alone a second
+    clock.Advance(100);
     OpenThroughTheFirstPass();
     TransmissionPass(data, connection);
     ASSERT_TRUE(PumpUntil([&] { return AllAnswered(); }));

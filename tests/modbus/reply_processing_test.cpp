@@ -254,41 +254,67 @@ TEST_F(ReplyProcessing, ALongestFrameIsKeptWhileItArrives) {
     bench.connection.Receive(std::vector<uint8_t>(frame.begin(), frame.begin() + 259));
     EXPECT_EQ(bench.connection.PendingBytes(), 259u);
     bench.connection.Receive(std::vector<uint8_t>(frame.end() - 1, frame.end()));
-    EXPECT_EQ(bench.Row(1).Recieved, 1);
+    EXPECT_EQ(bench.connection.PendingBytes(), 0u);
+    EXPECT_EQ(bench.RawLines().size(), 1u);  // taken whole (and, answering 20 coils with 251 bytes, not applied)
 }
 
-TEST_F(ReplyProcessing, OnlyTheRegisterValuesAReplyCarriesAreApplied) {
-    bench.data.CounterCurrentValues.Fill(7);
-    Request(rRequestAllCounters);
-    bench.connection.Receive(RegisterReply(1, 3, 11));  // asked for 64, got 3
-    EXPECT_EQ(bench.data.CounterCurrentValues[1], 11);
-    EXPECT_EQ(bench.data.CounterCurrentValues[3], 13);
-    EXPECT_EQ(bench.data.CounterCurrentValues[4], 7);
-    EXPECT_EQ(bench.data.CounterCurrentValues[64], 7);
-
-    // A byte count that promises more than the frame holds.
-    std::vector<uint8_t> lying = RegisterReply(2, 2, 21);
-    lying[8] = 128;
-    bench.connection.Receive(lying);
-    EXPECT_EQ(bench.data.CounterCurrentValues[65], 21);
-    EXPECT_EQ(bench.data.CounterCurrentValues[66], 22);
-    EXPECT_EQ(bench.data.CounterCurrentValues[67], 7);
+// A reply that disagrees with its request says nothing reliable: it is shown,
+// applies nothing, and its request stays waiting to be sent again.
+TEST(ReplyChecks, AReplyThatDisagreesWithItsRequestIsShownButNotApplied) {
+    struct Case {
+        const char* what;
+        void (*routine)(TestData&);
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"three registers for 64", rRequestAllCounters, "00 01 00 00 00 09 01 03 06 00 11 00 12 00 13"},
+        {"a byte count beyond the frame", rRequestAllCounters, "00 01 00 00 00 07 01 03 80 00 21 00 22"},
+        {"one coil byte for three", rRequestInputs, "00 01 00 00 00 04 01 01 01 FE"},
+        {"another function", rRequestInputs, "00 01 00 00 00 05 01 03 02 12 34"},
+        {"a write echo of another address", rSendOutputs, "00 01 00 00 00 06 01 0F 08 01 00 10"},
+        {"a write echo of another quantity", rSendOutputs, "00 01 00 00 00 06 01 0F 08 00 00 08"},
+        {"an exception reply with a stray byte", rRequestVMem, "00 01 00 00 00 04 01 83 02 00"},
+    };
+    for (const Case& c : cases) {
+        Bench bench;
+        bench.Connect();
+        c.routine(bench.data);
+        bench.Tick();
+        bench.data.QReturn.clear();
+        bench.data.CounterCurrentValues.Fill(7);
+        bench.data.Inputs.Fill(1);
+        bench.connection.Receive(c.reply);
+        EXPECT_EQ(bench.data.CounterCurrentValues[1], 7) << c.what;
+        EXPECT_EQ(bench.data.Inputs[8], 1) << c.what;
+        EXPECT_EQ(bench.Row(1).Recieved, 0) << c.what;
+        EXPECT_EQ(bench.Row(1).InModbusTcpFrame.FunctionCode(), 0) << c.what;
+        EXPECT_EQ(bench.RawLines().size(), 1u) << c.what;
+    }
 }
 
-TEST_F(ReplyProcessing, AShortInputsReplyLeavesMissingInputsOff) {
-    bench.data.Inputs.Fill(1);
-    Request(rRequestInputs);
-    bench.connection.Receive("00 01 00 00 00 04 01 01 01 FE");  // one coil byte instead of three
-    for (std::size_t k = 1; k <= 7; ++k) EXPECT_EQ(bench.data.Inputs[k], 1) << k;
-    for (std::size_t k = 8; k <= 20; ++k) EXPECT_EQ(bench.data.Inputs[k], 0) << k;
-}
-
-TEST_F(ReplyProcessing, AReplyWithAnotherFunctionCodeAppliesNothing) {
-    bench.data.VMemAddr = 2047;  // the start of the inputs request
-    Request(rRequestInputs);
-    bench.connection.Receive("00 01 00 00 00 05 01 03 02 12 34");
+TEST_F(ReplyProcessing, AReplyOwedToAClearedRequestIsShownButNotTakenForANewOneWithItsIdentifier) {
+    bench.data.VMemAddr = 100;
+    Request(rRequestVMem);
+    Request(rRequestVMem);  // sent twice: two replies are owed
+    ClearSendLog(bench.data);
+    bench.data.VMemAddr = 200;
+    Request(rRequestVMem);  // identifier 1 again
+    bench.connection.Receive(RegisterReply(1, 1, 1111));
+    bench.connection.Receive(RegisterReply(1, 1, 1112));
     EXPECT_EQ(bench.data.VMemValue, 0);
     EXPECT_EQ(bench.Row(1).Recieved, 0);
+    EXPECT_EQ(bench.RawLines().size(), 2u);  // both shown
+    bench.connection.Receive(RegisterReply(1, 1, 2222));
+    EXPECT_EQ(bench.data.VMemValue, 2222);
+    EXPECT_EQ(bench.Row(1).Recieved, 1);
+
+    // A new connection carries no replies to what was sent before it.
+    Request(rRequestVMem);
+    ClearSendLog(bench.data);
+    bench.connection.Connected();
+    Request(rRequestVMem);
+    bench.connection.Receive(RegisterReply(1, 1, 3333));
+    EXPECT_EQ(bench.data.VMemValue, 3333);
 }
 
 TEST_F(ReplyProcessing, OpenIdleAndWholePacketEvents) {

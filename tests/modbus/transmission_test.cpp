@@ -85,20 +85,18 @@ TEST(Transmission, UnansweredRowsAreSentOnEveryTick) {
     EXPECT_EQ(bench.connection.sent.size(), 7u);
 }
 
-TEST(Transmission, PauseAfterEachSendIsHeldToTheEntryRange) {
-    Bench bench;
-    bench.Connect();
-    rRequestInputs(bench.data);
-    rSendOutputs(bench.data);
-    bench.data.AfterSendPauseValue = 250;
-    bench.Tick();
-    EXPECT_EQ(bench.clock.SleptMilliseconds(), 500);
-    bench.data.AfterSendPauseValue = -1;  // from a damaged settings file
-    bench.Tick();
-    EXPECT_EQ(bench.clock.SleptMilliseconds(), 500);
-    bench.data.AfterSendPauseValue = 2000000000;
-    bench.Tick();
-    EXPECT_EQ(bench.clock.SleptMilliseconds(), 500 + 2 * 9999);
+TEST(Transmission, ThePauseBetweenFramesIsHeldToTheEntryRangeAndNeverSlept) {
+    for (const auto& [pause, wait] : {std::pair{250, 250}, {-1, 0}, {2000000000, 9999}}) {
+        Bench bench;
+        bench.Connect();
+        rRequestInputs(bench.data);
+        rSendOutputs(bench.data);
+        bench.data.AfterSendPauseValue = pause;  // out of range: from a damaged settings file
+        PacedPass pass;
+        EXPECT_EQ(pass.Begin(bench.data, bench.connection), wait) << pause;
+        EXPECT_EQ(bench.connection.sent.size(), wait > 0 ? 1u : 2u) << pause;
+        EXPECT_EQ(bench.clock.SleptMilliseconds(), 0) << pause;
+    }
 }
 
 TEST(Transmission, RequestsPerSecondCountsTransmissions) {

@@ -53,6 +53,7 @@ public:
         AsyncOpenBusy = 0;
     }
     void Kill() override { calls.push_back("Kill"); }
+    int32_t UnacknowledgedBytes() const override { return unacknowledged; }
     void TakeEvent(int32_t event) override {
         events.push_back(event);
         if (event != kEvent || incoming.empty()) return;
@@ -110,6 +111,7 @@ public:
     std::vector<OpenCall> opens;
     std::vector<std::vector<uint8_t>> sent;
     int aborts = 0;
+    int32_t unacknowledged = 0;  ///< what the peer's TCP has not acknowledged yet
     std::vector<int32_t> events;
     int32_t stored = 0;
     std::deque<NET::SimplePacketType> incoming;

@@ -21,19 +21,17 @@ TEST_F(TestWindowTest, GivenServerIsShownAndOpened) {
     EXPECT_EQ(connection->opens[0].port, 5020);
 }
 
-TEST_F(TestWindowTest, ExitKeepsTheStoredServerAndSavesTheRest) {
+TEST_F(TestWindowTest, ExitSavesWhatTheUserTypedButNeverTheRunsOwnServer) {
     WriteSettings("; mine\n" + std::string(kStored));
     serverOverride = window::ServerAndPort{"127.0.0.1", 41234};
     StartWindow();
     host.Advance(8);
     host.Enter("AfterSendPauseValue", "35");
     host.Spin("SendAllTimerValue", 70);
-    // Even a server typed during this run is the run's, not the user's stored one.
-    host.Enter("Server", "elsewhere.example");
-    host.Enter("Port", "503");
+    host.Enter("Server", "elsewhere.example");  // the Port keeps the run's own: the stored one stays
     host.Press("BExit");
     EXPECT_EQ(SettingsText(),
-              "; mine\n[Test]\nTimerValue=8\nServer=plc.plant.example\nPort=1502\nAfterSendPauseValue=35\n"
+              "; mine\n[Test]\nTimerValue=8\nServer=elsewhere.example\nPort=1502\nAfterSendPauseValue=35\n"
               "SendAllTimerValue=70\n");
 }
 

@@ -93,7 +93,7 @@ TEST_F(TestWindowTest, OneOpenForSeveralWaitingRowsThenAscendingIdentifiers) {
     EXPECT_EQ(connection->opens.size(), 1u);
     EXPECT_TRUE(connection->sent.empty());
     Connected();
-    host.Advance(8);
+    host.Advance(8 + 6);  // a tick, then the pause of 20 ms after each of the first three frames
     EXPECT_EQ(connection->SentHex(),
               (std::vector<std::string>{"00 01 00 00 00 06 01 01 07 FF 00 14", "00 02 00 00 00 06 01 03 02 00 00 40",
                                         "00 03 00 00 00 06 01 03 02 40 00 40", "00 04 00 00 00 06 01 03 04 00 00 01"}));
@@ -110,7 +110,7 @@ TEST_F(TestWindowTest, ButtonsSendWhatTheWindowShows) {
     host.Type("VMemAddr", "1024");
     host.Type("VMemValue", "12345");  // the entry holds four characters
     host.Press("BSendVMem");
-    host.Advance(8);
+    host.Advance(8 + 2);  // the second frame leaves the pause of 20 ms after the first
     EXPECT_EQ(connection->SentHex(), (std::vector<std::string>{"00 01 00 00 00 09 01 0F 08 00 00 10 02 01 01",
                                                                "00 02 00 00 00 09 01 10 04 00 00 01 02 12 34"}));
     EXPECT_EQ(host.Shows("VMemValue"), "1234");
@@ -142,7 +142,7 @@ TEST_F(TestWindowTest, CountersTypedOnTheirTabsGoOutAsBcdAndTheLineIsCut) {
     host.Enter("CounterCurrentValues_128", "99");
     EXPECT_EQ(host.Shows("CounterCurrentValues_128"), "0099");
     host.Press("BSendAllCounters");
-    host.Advance(8);
+    host.Advance(8 + 2);
     ASSERT_EQ(connection->sent.size(), 2u);
     EXPECT_EQ(connection->SentHex()[0].substr(0, 3 * 15), "00 01 00 00 00 87 01 10 02 00 00 40 80 12 34 ");
     EXPECT_EQ(connection->SentHex()[1].substr(connection->SentHex()[1].size() - 5), "00 99");
@@ -225,7 +225,7 @@ TEST_F(TestWindowTest, AutoTimeSlowsOnExceptionsUpTo100AndTheTickShowsIt) {
 namespace window_test {
 namespace {
 
-TEST_F(TestWindowTest, NumbersOutOfRangeAreRefusedAndPortZeroDoesNotOpen) {
+TEST_F(TestWindowTest, NumbersOutOfRangeAreRefusedByTheNameTheUserSeesAndStayForCorrecting) {
     StartWindow();
     host.Enter("Port", "70000");
     EXPECT_EQ(Data().Port, 502);
@@ -235,18 +235,22 @@ TEST_F(TestWindowTest, NumbersOutOfRangeAreRefusedAndPortZeroDoesNotOpen) {
     EXPECT_EQ(Data().VMemAddr, 0);
     EXPECT_EQ(host.Messages().back().text, "VMem Addr: \"70000\" was not taken.|Enter a whole number from 0 to 32767.");
     host.SelectTab("Tab_Counters");
-    host.Enter("CounterCurrentValues_1", "99999");
-    EXPECT_EQ(host.Shows("CounterCurrentValues_1"), "0000");
+    host.Enter("CounterCurrentValues_7", "99999");
+    EXPECT_EQ(host.Messages().back().text, "Counter 6: \"99999\" was not taken.|Enter a whole number from 0 to 9999.");
+    EXPECT_EQ(host.Shows("CounterCurrentValues_7"), "99999");  // kept, selected, for the user to put right
+    EXPECT_EQ(host.Focused(), "CounterCurrentValues_7");
+    EXPECT_TRUE(host.TextSelected());
     EXPECT_EQ(host.Messages().size(), 3u);
+}
 
-    host.SelectTab("Tab_Config");
+TEST_F(TestWindowTest, OpenWithPortZeroStillOpensAndSetsTheTimer) {
+    StartWindow();
+    host.Spin("TimerValue", 30);
     host.Enter("Port", "0");
     host.Press("BOpen");
-    EXPECT_EQ(host.Messages().back().text, window::kPortZeroMessage);
-    host.SelectTab("Tab_Inputs");
-    host.Press("BRequestInputs");
-    host.Advance(100);  // the ticks do not try port 0 either
-    EXPECT_TRUE(connection->opens.empty());
+    ASSERT_EQ(connection->opens.size(), 1u);
+    EXPECT_EQ(connection->opens[0].port, 0);
+    EXPECT_EQ(host.TimerPeriod(), 30);
 }
 
 }  // namespace

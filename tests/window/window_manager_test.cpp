@@ -155,7 +155,7 @@ TEST_F(Framework, NumbersTheFieldCannotHoldAreRefusedNotWrapped) {
     for (const char* refused : {"70000", "not a port", "-4"}) {
         host.Enter("Port", refused);
         EXPECT_EQ(port, 502) << refused;
-        EXPECT_EQ(host.Shows("Port"), "502") << refused;
+        EXPECT_EQ(host.Shows("Port"), refused) << refused;  // left for the user to put right
     }
     ASSERT_EQ(host.Messages().size(), 3u);
     EXPECT_EQ(host.Messages()[0].text, "Port: \"70000\" was not taken.|Enter a whole number from 0 to 65535.");

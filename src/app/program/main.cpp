@@ -6,6 +6,7 @@
 //   --simulator[=PORT]  runs the DL06 simulator in-process on 127.0.0.1:PORT
 //                       (default 5020) and points the window at it for this run.
 //   --capture FILE      writes the connection's traffic to FILE as a pcap file.
+//   --help, --version   answered without a display (see app/program_options.h).
 // Options of the view itself (not seen by the window's logic):
 //   --screenshot FILE   saves the window as a PNG shortly after it opens, then closes it.
 //   --screenshot-running FILE
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/program_options.h"
 #include "app/simulator_option.h"
 #include "app/stop_signals.h"
 #include "app/window_aids.h"
@@ -41,12 +44,7 @@
 
 namespace {
 
-/// The file after `option`, or "".
-QString FileAfter(std::string_view option, int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string_view(argv[i]) == option) return QString::fromLocal8Bit(argv[i + 1]);
-    return {};
-}
+QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 /// A stop signal closes the window as its close box does: a message box that
 /// holds the window up is dismissed first, then the close reaches the window
@@ -66,12 +64,30 @@ void WatchStopSignals(int readEnd, QObject& owner) {
 int main(int argc, char** argv) {
     // First of all, so a stop signal at any later moment takes the window's way out.
     const int stopSignals = app::CatchStopSignals();
-    // The simulator comes first, so a bad option or a taken port ends the
-    // program before anything else has started.
-    const app::SimulatorChoice simulatorChoice = app::ParseSimulatorOption({argv + 1, argv + argc});
+    // The command line is read first, so a bad option, a missing display or a
+    // taken port ends the program before anything else has started.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const app::ProgramOptions options = app::ParseProgramOptions(arguments);
+    if (!options.error.empty()) {
+        std::cerr << "brackwater: " << options.error << "\n\n" << app::ProgramUsage();
+        return 2;
+    }
+    if (options.help || options.version) {
+        std::cout << (options.help ? std::string(app::ProgramUsage()) : app::ProgramVersion() + "\n");
+        return 0;
+    }
+    const app::SimulatorChoice simulatorChoice = app::ParseSimulatorOption(arguments);
     if (!simulatorChoice.error.empty()) {
         std::cerr << simulatorChoice.error << std::endl;
         return 2;
+    }
+    const auto environment = [](std::string_view name) {
+        const char* value = std::getenv(std::string(name).c_str());
+        return std::string(value != nullptr ? value : "");
+    };
+    if (!app::DisplayAvailable(arguments, environment)) {
+        std::cerr << "brackwater: " << app::kNoDisplayMessage << std::endl;
+        return 1;
     }
     app::EmbeddedSimulator simulator;
     if (simulatorChoice.wanted) {
@@ -82,9 +98,9 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<capture::TcpCapture> capture;
-    if (const QString file = FileAfter("--capture", argc, argv); !file.isEmpty()) {
+    if (!options.capture.empty()) {
         std::string error;
-        capture = capture::TcpCapture::Create(file.toLocal8Bit().toStdString(), error);
+        capture = capture::TcpCapture::Create(options.capture, error);
         if (!capture) {
             std::cerr << "brackwater: " << error << std::endl;
             return 2;
@@ -100,10 +116,10 @@ int main(int argc, char** argv) {
 
     gui::QtWindowHost host;
     WatchStopSignals(stopSignals, qt);
-    if (const QString file = FileAfter("--screenshot", argc, argv); !file.isEmpty()) host.ScreenshotThenClose(file);
+    if (!options.screenshot.empty()) host.ScreenshotThenClose(Local(options.screenshot));
     std::unique_ptr<gui::ScreenshotTour> tour;
-    if (const QString file = FileAfter("--screenshot-running", argc, argv); !file.isEmpty())
-        tour = std::make_unique<gui::ScreenshotTour>(host, file);
+    if (!options.screenshotRunning.empty())
+        tour = std::make_unique<gui::ScreenshotTour>(host, Local(options.screenshotRunning));
 
     app::ProgramParts parts;
     parts.setDefaultIcon = [](std::string_view icon) { QApplication::setWindowIcon(gui::IconFor(icon)); };
@@ -123,5 +139,6 @@ int main(int argc, char** argv) {
     app::RunProgram(parts);
     // The window has closed its connection and the callback window is gone.
     simulator.Stop();
-    return 0;
+    // A picture asked for and not written is a failed run (the reason went to standard error).
+    return host.ScreenshotFailed() || (tour && tour->Failed()) ? 1 : 0;
 }

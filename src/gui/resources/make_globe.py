@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program's globe icon as globe.png (and the same design as
-globe.svg for the desktop menu). Run once; the output is checked in."""
+"""Draws the program's globe icon as globe.png, and at twice the size as
+globe@2x.png for screens at scale 2 (and the same design as globe.svg for the
+desktop menu). Run once; the output is checked in."""
 import math
 import struct
 import zlib
@@ -64,5 +65,6 @@ def png(data):
 
 
 if __name__ == "__main__":
-    with open("globe.png", "wb") as out:
-        out.write(png(render()))
+    for SIZE, name in ((64, "globe.png"), (128, "globe@2x.png")):
+        with open(name, "wb") as out:
+            out.write(png(render()))

@@ -5,11 +5,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "net/connection/object_log.h"
 #include "net/connection/unique_events.h"
 #include "net/engine/simple_engine.h"
 #include "netcore/net_codes.h"
+#include "netcore/net_critical.h"
+#include "platform/sockets.h"
 #include "platform/thread_check.h"
 #include "platform/threads.h"
 
@@ -254,6 +257,15 @@ void NetSimple::GetInfo(int32_t Options, int32_t Socket, int32_t SockID) {
     int64_t bytes = 0;
     OutgoingDLLPackets = NetSimpleOutgoingPackets(Socket, SockID, &bytes);
     OutgoingDLLPacketsBytes = Options == 2 ? static_cast<int32_t>(bytes) : 0;
+}
+
+int32_t NetSimple::UnacknowledgedBytes() const {
+    NetCriticalHold hold;  // the engine may be writing the queue's rest on the callback thread
+    if (OpenFlag == 0 || Connection_.Socket == 0) return 0;
+    int64_t queued = 0;
+    NetSimpleOutgoingPackets(Connection_.Socket, Connection_.SockID, &queued);
+    return static_cast<int32_t>(
+        std::min<int64_t>(queued + platform::UnacknowledgedBytes(Connection_.Socket), INT32_MAX));
 }
 
 // The hooks and the methods of the server side, secure sockets, ping and

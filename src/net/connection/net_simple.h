@@ -159,6 +159,12 @@ public:
     virtual std::string SSLGetSubjectField(std::string_view FieldName);
     virtual std::string SSLGetIssuerField(std::string_view FieldName);
 
+    /// Bytes sent on the open connection that the peer's TCP has not yet
+    /// acknowledged: what waits in the engine's queue and in the socket. A
+    /// client that resends only when this is 0 never piles copies up behind a
+    /// link that went dark. 0 while not open. Owner's thread.
+    virtual int32_t UnacknowledgedBytes() const;
+
     int32_t WholePacketUseLengthField = 0;
     std::vector<NETDLL::SimpleWholePacketQType>* WholePacketQueue = nullptr;
     std::unique_ptr<std::vector<NETDLL::SimpleWholePacketQType>> WholePacketQueue_;
