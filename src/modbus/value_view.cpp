@@ -43,7 +43,18 @@ std::string Text(std::span<const uint16_t> words) {
         bytes += static_cast<char>(word >> 8);
     }
     while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();  // padding
-    return EchoText(bytes, bytes.size());
+    // Printable ASCII as it is; a backslash and every other byte escaped.
+    std::string shown;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (byte >= 0x20 && byte < 0x7F)
+            shown += c;
+        else
+            shown += fmt::format("\\x{:02X}", byte);
+    }
+    return shown;
 }
 
 bool Integer(std::string_view text, int64_t& value) {

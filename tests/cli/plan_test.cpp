@@ -111,7 +111,7 @@ TEST(CliViews, EachViewHasItsWordsLowWordFirst) {
     std::string error;
     EXPECT_FALSE(ShowValue(Refs("V2000")[0], std::vector<uint16_t>{0x1A2B}, error).has_value());
     EXPECT_EQ(error, "not BCD");
-    EXPECT_EQ(ShowValue(Refs("V2000:text:1")[0], std::vector<uint16_t>{0x0A41}, error), "A\\n");
+    EXPECT_EQ(ShowValue(Refs("V2000:text:1")[0], std::vector<uint16_t>{0x0A41}, error), "A\\x0A");
 }
 
 TEST(CliViews, ValuesOutOfTheirViewNameTheRange) {
