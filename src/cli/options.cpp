@@ -82,7 +82,7 @@ ends with the winner over all its polls):
 Examples:
   brackwater-cli --server 192.168.0.10 read X0..X17 V2000 V2100:real
   brackwater-cli --server plc write Y0=1 C0..C7=0 V2000=1234 B2001.3=1
-  brackwater-cli --server plc check X0=1 V2000:real=3.14~0.01 'CTA0>=5' Y0..Y7=0
+  brackwater-cli check X0=1 V2000:real=3.14~0.01 'CTA0>=5' Y0..Y7=0
   brackwater-cli --format csv --interval 500 --count 10 poll CTA0 V1000:hex
 )";
 
