@@ -240,8 +240,8 @@ public:
 
 private:
     cli::Session session_;
-    const std::vector<cli::Request> read_{
-        {cli::Space::Registers, 3, bench::kFirstRegister, bench::kRegisterCount, {}, "V1000..V1077"}};
+    const std::vector<dl06::Request> read_{
+        {dl06::Table::HoldingRegisters, 3, bench::kFirstRegister, bench::kRegisterCount, {}, "V1000..V1077"}};
     std::vector<cli::Answer> answers_;
 };
 

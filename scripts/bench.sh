@@ -4,6 +4,7 @@
 #   scripts/bench.sh roundtrip|scale|program [--pin] [options of the program...]
 #   scripts/bench.sh program --window [--pin] [--seconds N]
 #   scripts/bench.sh stalls --case flood|about|close|pause [--flood-seconds N]
+#   scripts/bench.sh cli [--pin] [--runs N]
 #
 # --pin runs it under `taskset -c 0` (the program, the simulator it starts and
 # every thread on one CPU), which calms the figures on a busy machine.
@@ -18,16 +19,59 @@
 # peer (bench/window_stalls.cpp) and reports the window thread's longest stall:
 # a peer flooding it with replies, About with an opener that takes 10 s, Close
 # against a peer that stopped reading.
+# `cli` starts one standalone brackwater-sim and runs `brackwater-cli read
+# V2000` and mbpoll's same read (one holding register at address 1024) in
+# turns, N times each (default 40); it prints each client's median CPU time
+# per run (user + system, the clients only) and their ratio (target <= 1.5x).
 # Each program prints its own figures and the targets beside them; see the
 # README section "Benchmarks".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# brackwater-cli against mbpoll, in turns against one standalone simulator.
+cli_bench() {
+  local pin=() runs=40
+  if [ "${1:-}" = "--pin" ]; then pin=(taskset -c 0); shift; fi
+  if [ "${1:-}" = "--runs" ]; then runs=$2; shift 2; fi
+  scripts/install-deps.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j2 --target brackwater-cli brackwater-sim >/dev/null
+  local port=5093
+  "${pin[@]}" build/default/src/sim/brackwater-sim --port "$port" --scan 0 >/dev/null 2>&1 &
+  bench_sim=$!
+  trap 'kill "$bench_sim" 2>/dev/null' EXIT
+  sleep 0.5
+  python3 - "$runs" "$port" "${pin[@]}" <<'PY'
+import resource, statistics, subprocess, sys
+runs, port, pin = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+clients = {
+    "brackwater-cli": pin + ["build/default/src/cli/brackwater-cli", "--port", port, "read", "V2000"],
+    "mbpoll": pin + ["mbpoll", "-m", "tcp", "-a", "1", "-t", "4", "-r", "1025", "-c", "1", "-1", "-p", port, "127.0.0.1"],
+}
+cpu = {name: [] for name in clients}
+for _ in range(runs):
+    for name, command in clients.items():
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu[name].append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+median = {name: statistics.median(times) * 1000 for name, times in cpu.items()}
+for name, ms in median.items():
+    print(f"{name}: median CPU {ms:.2f} ms per read of V2000 ({runs} runs)")
+print(f"ratio brackwater-cli / mbpoll: {median['brackwater-cli'] / median['mbpoll']:.2f}x (target <= 1.5x)")
+PY
+}
+
 name=${1:-}
+if [ "$name" = cli ]; then
+  shift
+  cli_bench "$@"
+  exit 0
+fi
 case "$name" in
   roundtrip | scale | program) shift ;;
   stalls) shift; name=window_stalls ;;
-  *) echo "usage: scripts/bench.sh roundtrip|scale|program|stalls [--pin] [options...]" >&2; exit 2 ;;
+  *) echo "usage: scripts/bench.sh roundtrip|scale|program|stalls|cli [--pin] [options...]" >&2; exit 2 ;;
 esac
 pin=()
 if [ "${1:-}" = "--pin" ]; then

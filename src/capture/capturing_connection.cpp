@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sockets.h"
+#include "platform/winsock_errors.h"
 
 namespace capture {
 namespace {
@@ -45,17 +46,19 @@ void CapturingConnection::Process() {
 }
 
 void CapturingConnection::Close() {
-    capture_.Closed(false);
+    capture_.Closed(TcpCapture::End::LocalClose);
     MyC::Close();
 }
 
 void CapturingConnection::Abort() {
-    capture_.Closed(false);
+    capture_.Closed(TcpCapture::End::LocalAbort);
     MyC::Abort();
 }
 
 void CapturingConnection::ConnectionClosed() {
-    capture_.Closed(true);
+    const bool reset =
+        Packet.WinSockError == platform::WSAECONNRESET || Packet.WinSockError == platform::WSAECONNABORTED;
+    capture_.Closed(reset ? TcpCapture::End::PeerReset : TcpCapture::End::PeerClose);
     MyC::ConnectionClosed();
 }
 

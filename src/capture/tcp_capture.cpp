@@ -1,9 +1,15 @@
 #include "capture/tcp_capture.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <pcap/pcap.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace capture {
@@ -20,6 +26,7 @@ constexpr uint16_t kWindow = 65535;
 // TCP flags (RFC 9293).
 constexpr uint8_t kFin = 0x01;
 constexpr uint8_t kSyn = 0x02;
+constexpr uint8_t kRst = 0x04;
 constexpr uint8_t kPush = 0x08;
 constexpr uint8_t kAck = 0x10;
 
@@ -87,39 +94,108 @@ std::vector<uint8_t> Packet(const SegmentFields& f, std::span<const uint8_t> pay
     return out;
 }
 
+/// The few libpcap functions a capture uses, loaded on first use.
+struct Pcap {
+    decltype(&pcap_open_dead) openDead = nullptr;
+    decltype(&pcap_dump_fopen) dumpFopen = nullptr;
+    decltype(&pcap_dump) dump = nullptr;
+    decltype(&pcap_dump_flush) dumpFlush = nullptr;
+    decltype(&pcap_dump_close) dumpClose = nullptr;
+    decltype(&pcap_close) close = nullptr;
+    decltype(&pcap_geterr) geterr = nullptr;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+/// libpcap, or nullptr with `error` when it cannot be loaded. Any thread.
+const Pcap* LoadPcap(std::string& error) {
+    static const Pcap* const loaded = []() -> const Pcap* {
+        void* library = nullptr;
+        for (const char* name : {"libpcap.so.0.8", "libpcap.so.1", "libpcap.so"})
+            if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+        static Pcap pcap;
+        if (library == nullptr || !Find(library, "pcap_open_dead", pcap.openDead) ||
+            !Find(library, "pcap_dump_fopen", pcap.dumpFopen) || !Find(library, "pcap_dump", pcap.dump) ||
+            !Find(library, "pcap_dump_flush", pcap.dumpFlush) || !Find(library, "pcap_dump_close", pcap.dumpClose) ||
+            !Find(library, "pcap_close", pcap.close) || !Find(library, "pcap_geterr", pcap.geterr))
+            return nullptr;
+        return &pcap;
+    }();
+    if (loaded == nullptr) error = "cannot load libpcap (libpcap0.8) to write a capture";
+    return loaded;
+}
+
+/// `path` opened for writing from its start, without following a symbolic
+/// link and only when it is new or a regular file; -1 with `error`.
+int OpenCaptureFile(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + (errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ftruncate(fd, 0) != 0) {
+        error = "cannot write " + path + ": " + (S_ISREG(status.st_mode) ? std::strerror(errno) : "not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 struct TcpCapture::Writer {
+    const Pcap* pcap = nullptr;
     pcap_t* handle = nullptr;
     pcap_dumper_t* dumper = nullptr;
 
     ~Writer() {
-        if (dumper != nullptr) pcap_dump_close(dumper);
-        if (handle != nullptr) pcap_close(handle);
+        if (dumper != nullptr) pcap->dumpClose(dumper);
+        if (handle != nullptr) pcap->close(handle);
     }
-    void Write(const std::vector<uint8_t>& packet) {
+    /// False when the packet did not reach the file.
+    bool Write(const std::vector<uint8_t>& packet) {
         pcap_pkthdr header{};
         gettimeofday(&header.ts, nullptr);
         header.caplen = static_cast<bpf_u_int32>(packet.size());
         header.len = header.caplen;
-        pcap_dump(reinterpret_cast<u_char*>(dumper), &header, packet.data());
-        pcap_dump_flush(dumper);  // complete on disk even if a signal ends the program next
+        pcap->dump(reinterpret_cast<u_char*>(dumper), &header, packet.data());
+        return pcap->dumpFlush(dumper) == 0;  // complete on disk even if a signal ends the program next
     }
 };
 
 std::unique_ptr<TcpCapture> TcpCapture::Create(const std::string& path, std::string& error) {
     auto writer = std::make_unique<Writer>();
-    writer->handle = pcap_open_dead(DLT_RAW, kSnapLength);  // raw IPv4 packets, no link layer
+    writer->pcap = LoadPcap(error);
+    if (writer->pcap == nullptr) return nullptr;
+    writer->handle = writer->pcap->openDead(DLT_RAW, kSnapLength);  // raw IPv4 packets, no link layer
     if (writer->handle == nullptr) {
         error = "cannot start a capture";
         return nullptr;
     }
-    writer->dumper = pcap_dump_open(writer->handle, path.c_str());
-    if (writer->dumper == nullptr) {
-        error = "cannot write " + path + ": " + pcap_geterr(writer->handle);
+    const int fd = OpenCaptureFile(path, error);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ::close(fd);
         return nullptr;
     }
-    pcap_dump_flush(writer->dumper);
+    writer->dumper = writer->pcap->dumpFopen(writer->handle, file);
+    if (writer->dumper == nullptr) {
+        error = "cannot write " + path + ": " + writer->pcap->geterr(writer->handle);
+        fclose(file);
+        return nullptr;
+    }
+    if (writer->pcap->dumpFlush(writer->dumper) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
     return std::unique_ptr<TcpCapture>(new TcpCapture(std::move(writer)));
 }
 
@@ -130,7 +206,7 @@ void TcpCapture::Segment(bool outgoing, uint8_t flags, std::span<const uint8_t> 
     uint32_t& next = outgoing ? localNext_ : remoteNext_;
     SegmentFields fields{outgoing ? local_ : remote_, outgoing ? remote_ : local_, next,
                          outgoing ? remoteNext_ : localNext_, flags};
-    writer_->Write(Packet(fields, payload));
+    if (!writer_->Write(Packet(fields, payload)) && error_.empty()) error_ = std::strerror(errno);
     next += static_cast<uint32_t>(payload.size()) + ((flags & (kSyn | kFin)) != 0 ? 1 : 0);
     ++segments_;
 }
@@ -157,11 +233,23 @@ void TcpCapture::Received(std::span<const uint8_t> bytes) {
         Segment(false, kPush | kAck, bytes.subspan(at, std::min(kLargestPayload, bytes.size() - at)));
 }
 
-void TcpCapture::Closed(bool byPeer) {
+void TcpCapture::Closed(End end) {
     if (!connected_) return;
-    Segment(!byPeer, kFin | kAck, {});
-    Segment(byPeer, kFin | kAck, {});
-    Segment(!byPeer, kAck, {});
+    switch (end) {
+        case End::LocalClose:  // the peer's answer is not seen: nothing of it is written
+            Segment(true, kFin | kAck, {});
+            break;
+        case End::LocalAbort:
+            Segment(true, kRst | kAck, {});
+            break;
+        case End::PeerClose:  // the library shuts its side down in answer
+            Segment(false, kFin | kAck, {});
+            Segment(true, kFin | kAck, {});
+            break;
+        case End::PeerReset:
+            Segment(false, kRst | kAck, {});
+            break;
+    }
     connected_ = false;
 }
 

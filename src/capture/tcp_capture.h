@@ -1,12 +1,16 @@
 // A pcap file of one TCP client connection as it went on the wire: the
 // connection's bytes become IPv4/TCP segments between its real local and
 // remote addresses and ports, with sequence and acknowledgement numbers and
-// the time each segment was sent or received. A handshake opens and FINs
-// close each connection, so Wireshark and tshark follow the stream and decode
-// it as Modbus/TCP (port 502, or "decode as" for another port).
+// the time each segment was sent or received. A synthesised handshake opens
+// each connection; it ends with the FIN or RST of the side that ended it (the
+// peer's only when the peer closed or reset), so Wireshark and tshark follow
+// the stream and decode it as Modbus/TCP (port 502, or "decode as" for
+// another port).
 //
-// Every segment is flushed to the file at once: the file is complete and
-// readable whenever the program ends, normally or by a signal.
+// libpcap is loaded when the first capture is created, so a program that
+// captures nothing never loads it. Every segment is flushed to the file at
+// once: the file is complete and readable whenever the program ends, normally
+// or by a signal; a failed write is kept in Error().
 //
 // Owner's thread only (the thread of the connection it records).
 #pragma once
@@ -26,8 +30,9 @@ struct Endpoint {
 
 class TcpCapture {
 public:
-    /// Creates (truncates) `path` and writes the file header; nullptr with
-    /// `error` set when the file cannot be written.
+    /// Creates (or truncates) `path` and writes the file header; nullptr with
+    /// `error` set when the file cannot be written. A symbolic link, or
+    /// anything but a new or regular file, is refused.
     static std::unique_ptr<TcpCapture> Create(const std::string& path, std::string& error);
     ~TcpCapture();
     TcpCapture(const TcpCapture&) = delete;
@@ -39,8 +44,12 @@ public:
     void Sent(std::span<const uint8_t> bytes);
     /// Bytes read from the connection, as one segment from remote to local.
     void Received(std::span<const uint8_t> bytes);
-    /// The connection ended; `byPeer` tells which side closed it first.
-    void Closed(bool byPeer);
+    enum class End { LocalClose, LocalAbort, PeerClose, PeerReset };
+    /// The connection ended: closed or reset by this side or by the peer.
+    void Closed(End end);
+
+    /// Why the file could not be written; empty while all went well.
+    const std::string& Error() const { return error_; }
 
     bool Connection() const { return connected_; }
     /// The local port of the connection last recorded.
@@ -61,6 +70,7 @@ private:
     uint32_t localNext_ = 0;   // next sequence number from local to remote
     uint32_t remoteNext_ = 0;  // next sequence number from remote to local
     uint64_t segments_ = 0;
+    std::string error_;
 };
 
 }  // namespace capture

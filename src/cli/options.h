@@ -1,5 +1,5 @@
-// The command line of brackwater-cli: a command (read, write, poll), its
-// references, and the options. Parsing never exits or prints: a mistake comes
+// The command line of brackwater-cli: a command (read, write, check, poll),
+// its references, and the options. Parsing never exits or prints: a mistake comes
 // back as a message for exit status 2.
 //
 // Pure functions; any thread may call.
@@ -16,13 +16,15 @@
 
 namespace cli {
 
-enum class Command { Read, Write, Poll, Help, Version };
+enum class Command { Read, Write, Check, Poll, Help, Version };
 
 struct Options {
     Command command = Command::Help;
-    std::vector<std::string> items;  ///< REF (read, poll) or REF=VALUE (write)
+    std::vector<std::string> items;  ///< REF (read, poll), REF=VALUE (write) or REF<op>VALUE (check)
     std::string server = "127.0.0.1";
     uint16_t port = 502;
+    uint8_t unit = 1;     ///< unit identifier of every request
+    bool verify = false;  ///< write: read back and compare
     int32_t timeoutMs = 1000;
     int32_t retries = 3;
     int32_t intervalMs = 1000;

@@ -1,36 +1,42 @@
-// The rows the command line prints, one per reference, as an aligned table,
-// CSV or JSON. Bits show 0 or 1; V words show their packed BCD decoded, as the
-// window's VMem does, with the raw word beside them in JSON.
+// The rows the command line prints, one per reference the user named, as an
+// aligned table, CSV or JSON. A row without a value carries its error (an
+// exception's name, "no reply ...", "not BCD"); a word that is not BCD also
+// shows its raw word. Poll rows lead with their time.
 //
 // Pure functions; any thread may call.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "cli/reference.h"
 
 namespace cli {
 
 enum class Format { Table, Csv, Json };
 
+/// What the rows report: values read, values written, or values checked.
+enum class RowKind { Read, Write, Check };
+
 struct Row {
-    Reference reference;
-    uint16_t raw = 0;  ///< the bit (0 or 1) or the register as on the wire
+    std::string time;  ///< poll: ISO 8601 local time; empty otherwise
+    std::string ref;   ///< "V2000:real"
+    uint16_t address = 0;
+    std::optional<std::string> value;  ///< read: the value; write: the value written; check: the actual value
+    bool numeric = true;               ///< JSON writes the value unquoted
+    std::string raw;                   ///< words: "0x03E8" or "0xF5C3 0x4048"; bits: empty
+    std::string error;                 ///< empty when all went well
+    std::string expected;              ///< check: "=3.14~0.01"
+    bool ok = false;                   ///< check: the value meets it
+    std::string result;                ///< write: "written" or "verified"
 };
 
-/// The shown value: the bit, or the word read as packed BCD (0x1234 -> 1234).
-std::string ValueText(const Row& row);
+/// One table, header first, or CSV rows (with their header when `header`),
+/// or one JSON array on one line; each row ends with a newline.
+std::string FormatRows(const std::vector<Row>& rows, RowKind kind, Format format, bool header = true);
 
-/// One table, header first, or CSV rows (with the header "ref,address,value"
-/// when `header`), or one JSON array on one line; each ends with a newline.
-std::string FormatRows(const std::vector<Row>& rows, Format format, bool header = true);
-
-/// A value to write: 0 or 1 for a bit; for a V word decimal 0 .. 9999 (sent
-/// as packed BCD) or 0x0 .. 0xFFFF (sent as it stands). False with `error`
-/// saying why for anything else.
-bool ParseValue(std::string_view text, Space space, uint16_t& value, std::string& error);
+/// The time of `when` as ISO 8601 local time with milliseconds and offset:
+/// "2026-12-13T10:15:02.046+01:00".
+std::string IsoLocalTime(int64_t millisecondsSinceEpoch);
 
 }  // namespace cli

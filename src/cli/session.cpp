@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <csignal>
 
+#include "modbus/echo_text.h"
 #include "modbus/exception_names.h"
+#include "modbus/failure_words.h"
 #include "modbus/send_log.h"
 #include "modbus/transmission.h"
-#include "netcore/net_error_str.h"
 #include "platform/threads.h"
 
 namespace cli {
@@ -52,7 +53,14 @@ Session::~Session() {
     connection_->Kill();
 }
 
-std::string Session::Where() const { return settings_.server + ":" + std::to_string(settings_.port); }
+std::string Session::Where() const { return EchoText(settings_.server) + ":" + std::to_string(settings_.port); }
+
+bool Session::Open() const { return connection_->OpenFlag != 0 || connection_->AsyncOpenBusy != 0; }
+
+void Session::Drop() {
+    if (Open()) connection_->Abort();
+    Pump();
+}
 
 void Session::Pump() {
     while (auto event = platform::TakeEvent()) connection_->TakeEvent(*event);
@@ -88,21 +96,22 @@ bool Session::Connect(std::string& error) {
     if (c.OpenFlag != 0) return true;
     if (c.AsyncOpenBusy != 0) {
         c.Abort();
-        error = "no connection to " + Where() + " within " + std::to_string(settings_.timeoutMs) + " ms" +
-                (Interrupted() ? " (interrupted)" : "");
-        return false;
+        failure_ = "no connection within " + std::to_string(settings_.timeoutMs) + " ms" +
+                   (Interrupted() ? " (interrupted)" : "");
+    } else {
+        failure_ = FailureWords(c.WinSockError != 0 ? c.WinSockError : c.Error);
     }
-    const int32_t code = c.WinSockError != 0 ? c.WinSockError : c.Error;
-    error = "no connection to " + Where() + ": error " + std::to_string(code) + " " + NetErrorStr(code);
+    error = "no connection to " + Where() + ": " + failure_;
     return false;
 }
 
-void Session::Enter(const Request& request, std::size_t index, Pending& pending) {
+void Session::Enter(const dl06::Request& request, std::size_t index, Pending& pending) {
     CommsRow row = NewRequest(data_);
     std::vector<uint8_t>& pdu = pdu_;
     request.PutPdu(pdu);
     ModbusTcpFrame& frame = row.OutModbusTcpFrame;
     frame.SetLengthField(static_cast<int16_t>(pdu.size() + 1));  // unit identifier and PDU
+    frame.SetUnitIdentifier(settings_.unit);
     frame.SetFunctionCode(pdu[0]);
     std::copy(pdu.begin() + 1, pdu.end(), frame.DataBytes().begin());
     // Requests of one exchange differ, so none waits as a duplicate of another.
@@ -132,15 +141,22 @@ void Session::Harvest(Pending& pending, std::vector<Answer>& answers) {
     }
 }
 
-bool Session::ExchangeBatch(const std::vector<Request>& requests, std::size_t first, std::size_t count,
+bool Session::ExchangeBatch(const std::vector<dl06::Request>& requests, std::size_t first, std::size_t count,
                             std::vector<Answer>& answers, std::string& error) {
     Pending& pending = pending_;
     pending.clear();
+    dataEvents_ = repliesTaken_ = 0;
     for (std::size_t i = first; i < first + count; ++i) Enter(requests[i], i, pending);
     for (int32_t sends = 0; !pending.empty(); ++sends) {
+        if (sends > settings_.retries && dataEvents_ > 0 && repliesTaken_ == 0) {
+            failure_ = kNotModbusWords;
+            error = "no reply from " + Where() + ": " + failure_;
+            break;
+        }
         if (sends > settings_.retries) {
-            error = "no reply from " + Where() + " to " + requests[pending.begin()->second].what + " within " +
-                    std::to_string(settings_.timeoutMs) + " ms, sent " + std::to_string(sends) + " times";
+            failure_ = "no reply within " + std::to_string(settings_.timeoutMs) + " ms";
+            error = "no reply from " + Where() + " within " + std::to_string(settings_.timeoutMs) + " ms, sent " +
+                    std::to_string(sends) + (sends == 1 ? " time" : " times");
             break;
         }
         if (!Connect(error)) break;
@@ -150,7 +166,7 @@ bool Session::ExchangeBatch(const std::vector<Request>& requests, std::size_t fi
             Harvest(pending, answers);
             return pending.empty();
         });
-        if (!pending.empty() && Interrupted()) error = "interrupted";
+        if (!pending.empty() && Interrupted()) error = failure_ = "interrupted";
         if (!error.empty()) break;
     }
     if (pending.empty()) return true;
@@ -158,7 +174,7 @@ bool Session::ExchangeBatch(const std::vector<Request>& requests, std::size_t fi
     return false;
 }
 
-bool Session::Exchange(const std::vector<Request>& requests, std::vector<Answer>& answers, std::string& error) {
+bool Session::Exchange(const std::vector<dl06::Request>& requests, std::vector<Answer>& answers, std::string& error) {
     answers.resize(requests.size());
     for (Answer& answer : answers) {  // each keeps its reply's room for the next poll
         answer.kind = Answer::Kind::NoReply;

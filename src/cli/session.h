@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/request_plan.h"
+#include "modbus/request_plan.h"
 #include "modbus/test_connection.h"
 #include "modbus/test_data.h"
 
@@ -28,6 +28,7 @@ struct SessionSettings {
     uint16_t port = 0;
     int32_t timeoutMs = 1000;
     int32_t retries = 3;
+    uint8_t unit = 1;  ///< unit identifier of every request
 };
 
 struct Answer {
@@ -52,15 +53,23 @@ public:
     Session& operator=(const Session&) = delete;
 
     /// Opens the connection unless it is open. False, with `error` naming the
-    /// server and giving the library's text, when it does not open in time.
+    /// server and saying why in plain words, when it does not open in time.
     bool Connect(std::string& error);
+    /// Whether the connection is open (or opening).
+    bool Open() const;
+    /// Drops the connection, so that the next exchange opens a new one.
+    void Drop();
+    /// The latest failure in a few words, for a row: "connection refused
+    /// (10061)", "no reply within 1000 ms".
+    const std::string& Failure() const { return failure_; }
 
     /// Enters every request into the send log and runs transmission passes
     /// until each is answered: a request without a reply after the timeout is
     /// sent again, up to `retries` times. One answer per request, in order.
     /// False, with `error`, when the connection fails, a request stays
-    /// unanswered, or the session is interrupted.
-    bool Exchange(const std::vector<Request>& requests, std::vector<Answer>& answers, std::string& error);
+    /// unanswered, or the session is interrupted; the requests answered
+    /// before keep their answers, the others stay NoReply.
+    bool Exchange(const std::vector<dl06::Request>& requests, std::vector<Answer>& answers, std::string& error);
 
     /// Runs the connection's events for `time`, or until interrupted.
     void Idle(std::chrono::milliseconds time);
@@ -72,15 +81,18 @@ private:
     int32_t TimerPeriod() const override { return 0; }
     void SetTimerPeriod(int32_t) override {}
     void ShowMessage(std::string_view) override {}
-    void Refresh() override {}
+    /// Called after every piece of data received; with TookReply it tells
+    /// data that held no Modbus TCP reply from silence.
+    void Refresh() override { ++dataEvents_; }
+    void TookReply(const CommsRow&) override { ++repliesTaken_; }
 
     /// Transaction identifier and request index of each unanswered request
     /// of a batch (at most kBatch, so a plain vector is the cheapest map).
     using Pending = std::vector<std::pair<uint16_t, std::size_t>>;
-    void Enter(const Request& request, std::size_t index, Pending& pending);
+    void Enter(const dl06::Request& request, std::size_t index, Pending& pending);
     /// Takes answered rows out of the send log.
     void Harvest(Pending& pending, std::vector<Answer>& answers);
-    bool ExchangeBatch(const std::vector<Request>& requests, std::size_t first, std::size_t count,
+    bool ExchangeBatch(const std::vector<dl06::Request>& requests, std::size_t first, std::size_t count,
                        std::vector<Answer>& answers, std::string& error);
     void Pump();
     /// Runs events until `done()` or `deadline`; true when `done()`.
@@ -89,6 +101,9 @@ private:
     std::string Where() const;
 
     SessionSettings settings_;
+    std::string failure_;
+    int64_t dataEvents_ = 0;
+    int64_t repliesTaken_ = 0;
     TestData data_;
     std::unique_ptr<MyC> connection_;
     Pending pending_;           // kept between batches, so a poll's round trip allocates nothing for it

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modbus/conversions.h"
+#include "modbus/dl06_model.h"
 #include "modbus/test_connection.h"
 
 namespace {
@@ -12,8 +13,9 @@ namespace {
 constexpr uint8_t kReadCoils = 1;
 constexpr uint8_t kReadHoldingRegisters = 3;
 constexpr std::size_t kInputsShown = 20;
-constexpr int32_t kCountersStart = 512;
-constexpr int32_t kCountersEnd = 639;
+// The counter current values CTA0 .. CTA177 (V1000 .. V1177) of the DL06 model.
+const int32_t kCountersStart = dl06::TypeNamed("CTA")->first;
+const int32_t kCountersEnd = kCountersStart + static_cast<int32_t>(dl06::TypeNamed("CTA")->last);
 /// Bytes before a read reply's values: MBAP header, function code, byte count.
 constexpr std::size_t kReadReplyOverhead = ModbusTcpFrame::kDataOffset + 1;
 

@@ -1,6 +1,7 @@
 #include "modbus/requests.h"
 
 #include "modbus/conversions.h"
+#include "modbus/dl06_model.h"
 #include "modbus/send_log.h"
 
 namespace {
@@ -10,12 +11,13 @@ constexpr uint8_t kReadHoldingRegisters = 3;
 constexpr uint8_t kWriteMultipleCoils = 15;
 constexpr uint8_t kWriteMultipleRegisters = 16;
 
-constexpr uint16_t kInputsStart = 2047;  // one below X0, whose bit is not used
+// The areas come from the DL06 model: Y0, C0 and CTA0 (V1000).
+const uint16_t kOutputsStart = dl06::TypeNamed("Y")->first;
+const auto kInputsStart = static_cast<uint16_t>(kOutputsStart - 1);  // read from one coil below, whose bit is not used
 constexpr uint16_t kInputsQuantity = 20;
-constexpr uint16_t kOutputsStart = 2048;
-constexpr uint16_t kControlRelaysStart = 3072;
+const uint16_t kControlRelaysStart = dl06::TypeNamed("C")->first;
 constexpr uint16_t kCoilsWritten = 16;
-constexpr uint16_t kCountersStart = 512;
+const uint16_t kCountersStart = dl06::TypeNamed("CTA")->first;
 constexpr uint16_t kCountersPerFrame = 64;
 
 uint8_t HighByte(uint32_t value) { return static_cast<uint8_t>((value >> 8) & 0xFF); }

@@ -74,6 +74,14 @@ void DLLStartUp() {
     lock->Release(-51);
 }
 
+void DLLStartUpClientOnly() {
+    auto* lock = NetGet_NetCriticalSection();
+    lock->Wait(-50);
+    LoggingOptions();
+    WinsockInit(false);
+    lock->Release(-51);
+}
+
 void DLLShutDown() {
     // At process end the callback thread is asked to finish first; it needs the lock to do so.
     if (gShutdownHooks.StopCallBackWindow) gShutdownHooks.StopCallBackWindow();

@@ -24,6 +24,11 @@ public:
 /// Steps 1-9 of start-up: lock, logging switches, system information, registry
 /// identity, media sense, sockets layer, local host name. First thread.
 void DLLStartUp();
+/// Start-up for a program that only opens client connections (the command
+/// line): lock, logging switches and the sockets layer; no registry identity,
+/// media sense, system information or local host name. First thread; ends
+/// with DLLShutDown like DLLStartUp.
+void DLLStartUpClientOnly();
 /// Shutdown: every socket closed, the sockets layer stopped. First thread.
 void DLLShutDown();
 
@@ -33,8 +38,9 @@ void GetWindowsVersion();
 void RegistryProcessing();
 /// Switches DHCP media sense off unless told not to.
 void DisableMediaSense();
-/// Starts the sockets layer (2.0, then 1.1) and learns the local host name.
-void WinsockInit();
+/// Starts the sockets layer (2.0, then 1.1) and, when `learnHostName`, the
+/// local host name.
+void WinsockInit(bool learnHostName = true);
 
 namespace NETDLL {
 

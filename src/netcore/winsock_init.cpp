@@ -73,7 +73,7 @@ void Started(const platform::WSAData& data) {
 
 }  // namespace
 
-void WinsockInit() {
+void WinsockInit(bool learnHostName) {
     AddToLog(" DLLStartUp() : About to call WSAStartUp");
     platform::WSAData data;
     int32_t code = StartAttempt(2, 0, data);
@@ -88,6 +88,7 @@ void WinsockInit() {
         return;
     }
     Started(data);
+    if (!learnHostName) return;
     GetOurHostNameAndIP(0);
     if (QAutoLocalIPs.empty())
         AddToLog(" DLLStartUp() : Error. This machine has no IP number. Sparlin wont work without an IP address.");

@@ -1,4 +1,6 @@
-// The DL06 Modbus address map that the simulator serves.
+// The DL06 Modbus address map that the simulator serves. It is kept apart
+// from the client's DL06 model (modbus/dl06_model.h) on purpose: written
+// independently from the DL06 memory map, it witnesses that model in tests.
 //
 // Addresses are Modbus PDU addresses (counted from 0). Bits live in two
 // spaces: coils (read with function 1, written with 5 and 15) and discrete

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modbus/conversions.h"
+#include "modbus/dl06_model.h"
 
 namespace window {
 namespace {
@@ -17,17 +18,24 @@ struct MemoryType {
     int32_t base;
 };
 
-// Tested in this order: "SP" before "S", and "C"/"S" refuse "CT"/"SP".
-constexpr std::array<MemoryType, 8> kMemoryTypes{{
-    {"X", "", 2048},
-    {"SP", "", 3072},
-    {"Y", "", 2048},
-    {"C", "CT", 3072},
-    {"T", "", 6144},
-    {"CT", "", 6400},
-    {"S", "SP", 5120},
-    {"V", "", 0},
-}};
+/// The tab's rows, tested in this order: "SP" before "S", and "C"/"S" refuse
+/// "CT"/"SP". The tab keeps its own lenient tests (TA falls on the T row) but
+/// takes each type's first address from the DL06 model.
+const std::array<MemoryType, 8>& MemoryTypes() {
+    static const std::array<MemoryType, 8> types = [] {
+        std::array<MemoryType, 8> rows{{{"X", "", 0},
+                                        {"SP", "", 0},
+                                        {"Y", "", 0},
+                                        {"C", "CT", 0},
+                                        {"T", "", 0},
+                                        {"CT", "", 0},
+                                        {"S", "SP", 0},
+                                        {"V", "", 0}}};
+        for (auto& row : rows) row.base = dl06::TypeNamed(row.prefix)->first;
+        return rows;
+    }();
+    return types;
+}
 
 bool Matches(const MemoryType& type, std::string_view start) {
     std::string_view firstTwo = start.substr(0, 2);
@@ -54,7 +62,7 @@ std::optional<int32_t> ModbusAddressOf(std::string_view reference) {
         return std::nullopt;
     auto first = reference.find_first_not_of(' ');
     std::string_view start = first == std::string_view::npos ? std::string_view{} : reference.substr(first);
-    for (const auto& type : kMemoryTypes) {
+    for (const auto& type : MemoryTypes()) {
         if (!Matches(type, start)) continue;
         return OctToDec(NumberPart(reference, kFieldLength - type.prefix.size())) + type.base;
     }

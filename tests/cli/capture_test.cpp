@@ -15,6 +15,8 @@ namespace cli::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CaptureTest : public CliTest {
 protected:
@@ -63,10 +65,24 @@ TEST_F(CaptureTest, TsharkDecodesEachFrameWithItsTransactionAndFunction) {
                 ::testing::UnorderedElementsAre("1\t1" + server, "2\t3" + server));
 }
 
+TEST_F(CaptureTest, ThePeersFinOrRstIsShownOnlyWhenItHappened) {
+    // "source-port flags" of every segment that ends a connection.
+    auto endings = [&] {
+        const Outcome tshark = RunAsIs({"tshark", "-r", file, "-Y", "tcp.flags.fin == 1 || tcp.flags.reset == 1", "-T",
+                                        "fields", "-e", "tcp.srcport", "-e", "tcp.flags.str"});
+        return tshark.output;
+    };
+    ASSERT_EQ(Run({"--capture", file, "read", "V2000"}).status, 0);
+    EXPECT_THAT(endings(), Not(HasSubstr(Port() + "\t")));  // the program closed; the simulator's FIN was not seen
+    simulator.Faults().ResetOnNextRequest();
+    ASSERT_EQ(Run({"--capture", file, "--timeout", "200", "--retries", "0", "read", "V2000"}).status, 3);
+    EXPECT_THAT(endings(), ::testing::ContainsRegex("(^|\n)" + Port() + "\t[^\n]*R"));  // the simulator's RST
+}
+
 TEST_F(CaptureTest, FileIsCompleteWhenThePollIsKilled) {
     sim::testing::ChildProcess poll(
         {kCli, "--port", Port(), "--capture", file, "--format", "csv", "--interval", "10", "poll", "C0"});
-    ASSERT_TRUE(poll.WaitForOutput("C0,3072,0\nC0,3072,0\n", 30s)) << poll.Output();
+    ASSERT_TRUE(poll.WaitForOutput(",C0,3072,0,,\n20", 30s)) << poll.Output();  // a second row begins
     poll.Signal(SIGKILL);
     poll.Wait(30s);
     const auto decoded = Decoded();

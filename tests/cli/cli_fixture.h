@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ protected:
     void SetUp() override {
         simulator.SetRequestObserver([this](const sim::RequestRecord& record) {
             std::lock_guard lock(mutex_);
+            lastUnit = record.request.unit;
             requests_.push_back(std::to_string(record.request.function) + " " + std::to_string(record.request.start) +
                                 " " + std::to_string(record.request.quantity));
         });
@@ -42,11 +44,18 @@ protected:
         arguments.insert(arguments.begin(), {kCli, "--port", Port()});
         return RunAsIs(arguments);
     }
+    /// The same through the shell, for redirections: `tail` follows the arguments.
+    Outcome RunInShell(const std::string& arguments, const std::string& tail) {
+        return RunAsIs({"/bin/sh", "-c", "exec " + kCli + " --port " + Port() + " " + arguments + " " + tail});
+    }
     static Outcome RunAsIs(const std::vector<std::string>& arguments) {
         sim::testing::ChildProcess program(arguments);
         const auto status = program.Wait(30s);
         return {status.value_or(-1), program.Output()};
     }
+
+    /// The simulator's register at `address` (a Modbus address, from 0).
+    uint16_t Register(uint16_t address) { return simulator.Memory().Register(address); }
 
     /// "fc start qty" of every request the simulator received, in order.
     std::vector<std::string> Requests() {
@@ -55,6 +64,7 @@ protected:
     }
 
     std::mutex mutex_;
+    std::atomic<int> lastUnit{-1};
     std::vector<std::string> requests_;  // declared before the simulator, whose thread writes it
     sim::Dl06Simulator simulator;
 };

@@ -1,6 +1,9 @@
 // brackwater-cli: reads, writes and polls a DL06 controller from a terminal
 // or a script, on the same connection object and messaging as the window.
 // See `brackwater-cli --help` and the README section "Command line".
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -29,14 +32,39 @@ void CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+/// A closed standard stream gets /dev/null opened the other way round in its
+/// place: writes to it fail (so a lost output is reported, not silent), and no
+/// socket the program opens takes its number.
+void HoldClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
+/// The network library for a client of one controller: the sockets layer and
+/// logging switches only (no registry store, no local host name lookup).
+struct ClientLibrary {
+    ClientLibrary() { DLLStartUpClientOnly(); }
+    ~ClientLibrary() { DLLShutDown(); }
+    ClientLibrary(const ClientLibrary&) = delete;
+    ClientLibrary& operator=(const ClientLibrary&) = delete;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     CatchStopSignals();
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported with exit status 5
     platform::SetCommandLine(argc, argv);
     int status = 0;
     {
-        NetStartupType netStartup;  // the library starts first and shuts down last
+        ClientLibrary library;  // the library starts first and shuts down last
         status = cli::RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
         std::cout.flush();
         NetCloseCallBackWindow();

@@ -1,42 +1,16 @@
-#include "cli/request_plan.h"
+#include "modbus/request_plan.h"
 
 #include <algorithm>
 
-namespace cli {
+namespace dl06 {
 namespace {
 
-constexpr uint8_t kReadCoils = 1;
-constexpr uint8_t kReadDiscreteInputs = 2;
-constexpr uint8_t kReadHoldingRegisters = 3;
-constexpr uint8_t kWriteSingleCoil = 5;
-constexpr uint8_t kWriteSingleRegister = 6;
-constexpr uint8_t kWriteMultipleCoils = 15;
-constexpr uint8_t kWriteMultipleRegisters = 16;
 constexpr uint16_t kCoilOn = 0xFF00;
 
 void PutWord(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
     out.push_back(static_cast<uint8_t>(value & 0xFF));
 }
-
-uint8_t ReadFunction(Space space) {
-    switch (space) {
-        case Space::Coils:
-            return kReadCoils;
-        case Space::DiscreteInputs:
-            return kReadDiscreteInputs;
-        case Space::Registers:
-            break;
-    }
-    return kReadHoldingRegisters;
-}
-
-/// One space's items in address order: the names and values of each address.
-struct Item {
-    uint16_t address;
-    std::string name;
-    uint16_t value;
-};
 
 /// Splits items (sorted, unique addresses) into runs of consecutive addresses,
 /// each at most `most` long, and hands each run to `make`.
@@ -55,15 +29,13 @@ std::string Covers(std::span<const Item> run) {
     return run.size() == 1 ? run.front().name : run.front().name + ".." + run.back().name;
 }
 
-/// Items per space, sorted by address; a later item replaces an earlier one at its address.
-std::map<Space, std::vector<Item>> BySpace(const std::vector<Assignment>& assignments) {
-    std::map<Space, std::map<uint16_t, Item>> sorted;
-    for (const auto& a : assignments)
-        sorted[a.reference.space].insert_or_assign(a.reference.address,
-                                                   Item{a.reference.address, a.reference.name, a.value});
-    std::map<Space, std::vector<Item>> out;
-    for (auto& [space, items] : sorted)
-        for (auto& [address, item] : items) out[space].push_back(item);
+/// Items per table, sorted by address; a later item replaces an earlier one at its address.
+std::map<Table, std::vector<Item>> ByTable(const std::vector<Item>& items) {
+    std::map<Table, std::map<uint16_t, Item>> sorted;
+    for (const auto& item : items) sorted[item.table].insert_or_assign(item.address, item);
+    std::map<Table, std::vector<Item>> out;
+    for (auto& [table, byAddress] : sorted)
+        for (auto& [address, item] : byAddress) out[table].push_back(item);
     return out;
 }
 
@@ -101,26 +73,24 @@ void Request::PutPdu(std::vector<uint8_t>& pdu) const {
     }
 }
 
-std::vector<Request> PlanReads(const std::vector<Reference>& references) {
-    std::vector<Assignment> items;
-    for (const auto& reference : references) items.push_back({reference, 0});
+std::vector<Request> PlanReads(const std::vector<Item>& items) {
     std::vector<Request> requests;
-    for (const auto& [space, list] : BySpace(items)) {
-        const uint16_t most = IsBit(space) ? kMostBitsRead : kMostRegistersRead;
+    for (const auto& [table, list] : ByTable(items)) {
+        const uint16_t most = IsBitTable(table) ? kMostBitsRead : kMostRegistersRead;
         ForEachRun(list, most, [&](std::span<const Item> run) {
             requests.push_back(
-                {space, ReadFunction(space), run.front().address, static_cast<uint16_t>(run.size()), {}, Covers(run)});
+                {table, ReadFunction(table), run.front().address, static_cast<uint16_t>(run.size()), {}, Covers(run)});
         });
     }
     return requests;
 }
 
-std::vector<Request> PlanWrites(const std::vector<Assignment>& assignments) {
+std::vector<Request> PlanWrites(const std::vector<Item>& items) {
     std::vector<Request> requests;
-    for (const auto& [space, list] : BySpace(assignments)) {
-        const bool bits = IsBit(space);
+    for (const auto& [table, list] : ByTable(items)) {
+        const bool bits = IsBitTable(table);
         ForEachRun(list, bits ? kMostCoilsWritten : kMostRegistersWritten, [&](std::span<const Item> run) {
-            Request request{space, 0, run.front().address, static_cast<uint16_t>(run.size()), {}, Covers(run)};
+            Request request{table, 0, run.front().address, static_cast<uint16_t>(run.size()), {}, Covers(run)};
             for (const auto& item : run) request.values.push_back(item.value);
             if (run.size() == 1)
                 request.function = bits ? kWriteSingleCoil : kWriteSingleRegister;
@@ -150,4 +120,4 @@ std::optional<std::vector<uint16_t>> ReadValues(const Request& request, std::spa
     return values;
 }
 
-}  // namespace cli
+}  // namespace dl06
