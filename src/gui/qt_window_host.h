@@ -112,9 +112,9 @@ public:
     /// brings the lists up to date at most every kListPaceMs).
     void ShowNow();
     /// Shortest time between two updates of the lists while the window is
-    /// busy, its events coming faster than the screen shows frames (five a
-    /// second): a list scrolling by faster than anyone reads costs its repaint
-    /// per update. Otherwise a reply's lines show with the values it applied.
+    /// busy (five a second): a list scrolling by faster than anyone reads
+    /// costs its repaint per update. Otherwise a reply's lines show with the
+    /// values it applied.
     static constexpr int kListPaceMs = 200;
     /// Updates of the widgets so far; a burst of events makes one.
     int64_t ShownUpdates() const { return shownUpdates_; }
@@ -164,9 +164,15 @@ private:
     void ShowDueRows();
     void HoldRows();
     bool ListsPaced() const;
-    /// True while the window's events came faster than the screen's frames
+    /// True while the window's events came faster than kBusyEventsPerSecond
     /// over the last second.
     bool Busy();
+    /// Above this many events a second (one every two screen frames) the lists
+    /// are paced: the busy window benchmark (140 requests/s, about 60 events/s)
+    /// costs 4.0% of a core with its lists following every event and 2.9% paced
+    /// (scripts/bench.sh program --window, load 2.6); ordinary polling at Timer
+    /// Value 8 makes about 25 and shows each reply's lines with its values.
+    static constexpr std::size_t kBusyEventsPerSecond = 30;
     int64_t SinceListsShownMs() const;  // at least kListPaceMs when they never changed on screen
 
     std::unique_ptr<HostWindow> window_;
@@ -203,7 +209,8 @@ private:
     QTimer showTimer_;
     QElapsedTimer sinceShown_;
     std::map<std::string, std::vector<std::string>, std::less<>> dueNotes_;
-    QTimer wakeTimer_;  // the window's wake-up (WakeAfter)
+    std::optional<QString> dueCounts_;  // the counts, shown with the lists
+    QTimer wakeTimer_;                  // the window's wake-up (WakeAfter)
     int wakeEvent_ = 0;
     QTimer listTimer_;                     // brings the lists up to date once their pace allows
     std::deque<int64_t> eventsAt_;         // clock ticks of the window's events in the last second

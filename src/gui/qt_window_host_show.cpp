@@ -108,7 +108,7 @@ void QtWindowHost::ShowDue(Lists lists) {
     rowsWanted_ = Lists::Paced;
     if (rowsHeld_) HoldRows();  // still held: the list timer comes back
     showTimer_.stop();
-    const bool listsDue = !rowsHeld_ && !(dueRows_.empty() && dueNotes_.empty());
+    const bool listsDue = !rowsHeld_ && !(dueRows_.empty() && dueNotes_.empty() && !dueCounts_);
     if (dueControls_.empty() && !listsDue) return;
     sinceShown_.start();
     ++shownUpdates_;
@@ -128,6 +128,7 @@ void QtWindowHost::ShowDueRows() {
     dueRows_.clear();
     for (const auto& [list, shown] : rows)
         if (QueueModel* model = Model(list)) model->SetRows(shown);
+    if (dueCounts_ && status_ != nullptr) status_->SetCounts(*std::exchange(dueCounts_, std::nullopt));
     auto notes = std::move(dueNotes_);
     dueNotes_.clear();
     for (auto& [list, shown] : notes)
@@ -172,8 +173,13 @@ void QtWindowHost::ShowStatus(std::string_view text) {
     if (status_ != nullptr) status_->SetText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+// The counts go on screen with the lists: they change with every reply, and
+// each change lays the status bar out again (busy window, program --window:
+// 3.3% of a core with the counts following every event, 1.7% with the lists).
 void QtWindowHost::ShowCounts(std::string_view text) {
-    if (status_ != nullptr) status_->SetCounts(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    if (status_ == nullptr) return;
+    dueCounts_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!inShowNow_) ShowSoon();
 }
 
 // Notes go on screen with the rows they belong to.
@@ -211,8 +217,7 @@ bool QtWindowHost::Busy() {
     constexpr int64_t kSecond = 100;  // clock ticks
     const int64_t now = platform::TheClock().Ticks();
     while (!eventsAt_.empty() && now - eventsAt_.front() > kSecond) eventsAt_.pop_front();
-    const qreal rate = window_ && window_->screen() ? window_->screen()->refreshRate() : 60.0;
-    return static_cast<qreal>(eventsAt_.size()) > rate;
+    return eventsAt_.size() > kBusyEventsPerSecond;
 }
 
 void QtWindowHost::HoldRows() {
