@@ -89,7 +89,7 @@ int32_t PacedPass::Begin(TestData& data, NetSimple& connection) {
         if (row.Recieved == 0) identifiers_.push_back(row.OutModbusTcpFrame.TransactionIdentifier());
     std::sort(identifiers_.begin(), identifiers_.end());
     next_ = 0;
-    resendsAllowed_ = ResendsAllowed(connection);
+    resendsAllowed_ = identifiers_.empty() || ResendsAllowed(connection);  // an idle tick asks the socket nothing
     underWay_ = true;
     return Next(data, connection);
 }
