@@ -8,6 +8,7 @@
 #include "net/callback/window_procedures.h"
 #include "net/engine/engine_hooks.h"
 #include "netcore/net_critical.h"
+#include "netcore/net_lock_check.h"
 #include "netcore/net_log.h"
 #include "netcore/net_memory.h"
 #include "platform/thread_check.h"
@@ -64,7 +65,7 @@ bool Dispatch(int32_t Msg, int32_t wParam, int32_t lParam) {
 
 int32_t CallBackWindowClientCallBack(int32_t hWnd, int32_t Msg, int32_t wParam, int32_t lParam) {
     NetCriticalHold hold;
-    BRACKWATER_ASSERT_THREAD(NetMemory.CallBackWindowThread, "the callback thread");
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     ++gNestedEntries;
     const bool library = IsLibraryMessage(Msg);
     MessageLine(!library, hWnd, Msg, wParam, lParam);
