@@ -99,7 +99,7 @@ void ClockedHost::ShowRows(const window::Control& list, const std::vector<std::v
     rows_[&list] = rows;
 }
 
-window::ControlValue ClockedHost::Read(const window::Control& control) const {
+window::ControlValue ClockedHost::Read(const window::Control& control) {
     auto found = values_.find(&control);
     return found == values_.end() ? window::ControlValue{} : found->second;
 }

@@ -38,7 +38,7 @@ public:
     void SetTimer(int32_t hundredths) override;
     void Show(const window::Control& control, const window::ControlValue& value) override;
     void ShowRows(const window::Control& list, const std::vector<std::vector<std::string>>& rows) override;
-    window::ControlValue Read(const window::Control& control) const override;
+    window::ControlValue Read(const window::Control& control) override;
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const window::DrawnBox&) override {}
     void DrawCharacter(const window::DrawnCharacter&) override {}

@@ -3,13 +3,16 @@
 # and then under ThreadSanitizer, each in its own build directory
 # (build/asan, build/tsan). Prints one summary line per preset and exits
 # non-zero when either fails. The whole suite takes about as long as four plain
-# builds and runs; --core builds and runs only the network library, Modbus,
-# simulator, end-to-end and command-line suites (what CI runs under asan).
+# builds and runs; --core builds and runs only the suites CI runs under that
+# preset: under asan the network library, Modbus, simulator, end-to-end and
+# command-line suites; under tsan the library's three layers (platform,
+# netcore, net), Modbus and end-to-end, where the threads meet.
 # Usage: scripts/sanitize.sh [--core] [asan] [tsan]     (both presets when none is given)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-core_suites=(netcore net modbus sim e2e cli)
+asan_core=(netcore net modbus sim e2e cli)
+tsan_core=(platform netcore net modbus e2e)
 core=0
 presets=()
 for arg in "$@"; do
@@ -23,7 +26,8 @@ done
 
 # The core suites only: build their test programs and run the tests labelled with them.
 run_core() {
-    local preset=$1 targets=() suite
+    local preset=$1 targets=() suite core_suites
+    if [ "$preset" = tsan ]; then core_suites=("${tsan_core[@]}"); else core_suites=("${asan_core[@]}"); fi
     for suite in "${core_suites[@]}"; do targets+=("${suite}_tests"); done
     ./scripts/install-deps.sh &&
         cmake --preset "$preset" >/dev/null &&

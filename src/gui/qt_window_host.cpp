@@ -170,6 +170,8 @@ window::WindowEvent QtWindowHost::NextEvent() {
         // within the turn; a nested QEventLoop would instead need a second
         // wake-up through the dispatcher to stop, on every tick. Objects left
         // to deleteLater are deleted here, as a loop of their own would.
+        // Pays: 397 poll + 199 write + 199 read calls per 10 s idle became 198 poll (strace of `program --window`;
+        // docs/benchmarks.md, "The idle window's tick").
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         busy_.start();

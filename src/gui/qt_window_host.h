@@ -64,8 +64,8 @@ public:
     bool DisplayWhenDue(std::function<void()> display) override;
     void DisplayDue() override;
     void ShowRows(const window::Control& list, const std::vector<std::vector<std::string>>& rows) override;
-    bool RowsWanted(const window::Control& list) const override;
-    window::ControlValue Read(const window::Control& control) const override;
+    bool RowsWanted(const window::Control& list) override;
+    window::ControlValue Read(const window::Control& control) override;
     void ShowStatus(std::string_view text) override;
     void ShowRowNotes(const window::Control& list, const std::vector<std::string>& notes) override;
     void ShowCounts(std::string_view text) override;
@@ -115,6 +115,8 @@ public:
     /// busy (five a second): a list scrolling by faster than anyone reads
     /// costs its repaint per update. Otherwise a reply's lines show with the
     /// values it applied.
+    /// Pays: busy window 2.01-4.00% of a core at 100 ms, 1.41-1.80% at 200 ms (`program_window --mode busy`;
+    /// docs/benchmarks.md, "The lists at five updates a second").
     static constexpr int kListPaceMs = 200;
     /// Updates of the widgets so far; a burst of events makes one.
     int64_t ShownUpdates() const { return shownUpdates_; }
@@ -217,7 +219,7 @@ private:
     std::optional<int64_t> listsShownAt_;  // clock ticks (hundredths) when a list last changed on screen
     Lists rowsWanted_ = Lists::Paced;      // of the Display under way; Paced: none
     bool rowsHeld_ = false;                // a Display skipped a visible list's rows: they may have changed since
-    mutable bool hiddenSkipped_ = false;   // ... or a hidden list's
+    bool hiddenSkipped_ = false;           // ... or a hidden list's
     int64_t shownUpdates_ = 0;
     bool afterTick_ = false;
     bool inShowNow_ = false;  // ShowNow is running the window's Display

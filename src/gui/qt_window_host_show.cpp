@@ -43,6 +43,8 @@ void QtWindowHost::DisplayIfDue() {
 }
 
 // Notes the value; ShowNow puts it on screen if it is still there then.
+// Pays: updating widgets once per frame and only where the value changed took the busy program from 18.3% to 13.2%
+// of a core with the list's first steps (`scripts/bench.sh program`; docs/benchmarks.md, "program").
 void QtWindowHost::Show(const window::Control& control, const window::ControlValue& value) {
     Shown* shown = ShownOf(control);
     if (shown == nullptr || shown->value == value) return;
@@ -95,6 +97,8 @@ void QtWindowHost::ShowNow() { ShowDue(Lists::All); }
 // Lists whose rows change on every tick are brought up to date at most every
 // kListPaceMs: the rows of a paced Display are not even made then, and the
 // list timer asks for a Display with rows once the pace allows.
+// Pays: the busy window went from 4.16-4.86% to 2.91-3.29% of a core (`program_window --mode busy`;
+// docs/benchmarks.md, "The lists at their own pace").
 void QtWindowHost::ShowDue(Lists lists) {
     const bool paced = lists == Lists::Paced && ListsPaced() && Busy();
     // The rows an earlier Display skipped.
@@ -191,17 +195,17 @@ void QtWindowHost::ShowRowNotes(const window::Control& list, const std::vector<s
 
 // Outside ShowDue (a Display before the window reads a control, or at
 // opening) a visible list's rows wait for the list timer too.
-bool QtWindowHost::RowsWanted(const window::Control& list) const {
+bool QtWindowHost::RowsWanted(const window::Control& list) {
     if (rowsWanted_ == Lists::All) return true;
     // The widget's own flags say what IsVisible works out from the declaration.
-    const Shown* shown = const_cast<QtWindowHost*>(this)->ShownOf(list);
+    const Shown* shown = ShownOf(list);
     const QWidget* view = shown != nullptr ? shown->widget : nullptr;
     if (view == nullptr || !window_ || !view->isVisibleTo(window_.get())) {  // made when its tab comes to the front
         hiddenSkipped_ = true;
         return false;
     }
     if (rowsWanted_ == Lists::Visible) return true;
-    const_cast<QtWindowHost*>(this)->HoldRows();
+    HoldRows();
     return false;
 }
 
@@ -229,14 +233,12 @@ void QtWindowHost::HoldRows() {
 // What the control shows, as the window last showed it when that is not on
 // screen yet: a button acts on the values as of the last event, as it would
 // had every event been drawn at once. What the user left in it wins.
-window::ControlValue QtWindowHost::Read(const window::Control& control) const {
+window::ControlValue QtWindowHost::Read(const window::Control& control) {
     QWidget* widget = Widget(control.name);
     if (widget == nullptr) return {};
     if (!held_.contains(control.name) && control.name != fromUser_) {
-        auto* self = const_cast<QtWindowHost*>(this);  // reading first brings the noted values up to date
-        self->DisplayIfDue();
-        if (const Shown* shown = self->ShownOf(control); shown != nullptr && shown->due && shown->value)
-            return *shown->value;
+        DisplayIfDue();  // reading first brings the noted values up to date
+        if (const Shown* shown = ShownOf(control); shown != nullptr && shown->due && shown->value) return *shown->value;
     }
     switch (control.kind) {
         case ControlKind::CheckBox:

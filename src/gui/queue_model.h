@@ -53,6 +53,8 @@ private:
 /// ASCII texts (all the lists show) are drawn glyph by glyph without shaping;
 /// any other text is laid out once and kept (a bounded number), so
 /// repainting rows that only moved costs no text shaping.
+/// Pays: with the header's kept size hint, the busy window went from 5.25-9.81% to 2.29-3.67% of a core
+/// (`program_window --mode busy`; docs/benchmarks.md, "The lists at their own pace").
 class ColumnDelegate : public QStyledItemDelegate {
 public:
     ColumnDelegate(const QueueModel& model, int pixelsPerIndent, QObject* parent);

@@ -87,6 +87,8 @@ ListHeader::ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     connect(this, &QHeaderView::sectionCountChanged, this, [this] { hint_ = QSize(); });
 }
 
+// Pays: Fusion measured every caption on every row layout, 2.7% of the busy window's samples (perf of
+// `program_window --mode busy`; docs/benchmarks.md, "The lists at their own pace").
 QSize ListHeader::sizeHint() const {
     if (!hint_.isValid()) hint_ = QHeaderView::sizeHint();
     return hint_;

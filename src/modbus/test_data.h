@@ -109,5 +109,7 @@ struct TestData {
     /// line) turns it off and saves, per frame, what only the window uses:
     /// raw-list lines, sent-time texts and the reply's values applied to the
     /// counters, inputs and VMem (it reads them from the reply in the log).
+    /// Pays: 4,900 -> 2,600 instructions per round trip more than the bare library (callgrind of `roundtrip --only
+    /// cli`; docs/benchmarks.md, "The command line without the window's bookkeeping").
     bool WindowShown = true;
 };

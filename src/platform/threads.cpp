@@ -92,6 +92,10 @@ public:
         }
     }
 
+    /// Set once the owner has let its number go; a poster's cached queue is then stale.
+    void MarkReleased() { released_.store(true, std::memory_order_release); }
+    bool Released() const { return released_.load(std::memory_order_acquire); }
+
     std::size_t Pending() {
         std::lock_guard lock(mutex_);
         return events_.size();
@@ -141,6 +145,7 @@ private:
     std::atomic<std::size_t> count_{0};   // events_.size()
     int waiters_ = 0;                     // threads inside Wait
     std::atomic<uint32_t> sequence_{0};   // the futex word: moves on every post that must wake
+    std::atomic<bool> released_{false};
 };
 
 struct Registry {
@@ -156,6 +161,11 @@ Registry& TheRegistry() {
 
 thread_local int tNumber = 0;
 thread_local std::shared_ptr<EventQueue> tQueue;
+// The queue this thread posted to last: a thread posts to one or two others
+// again and again, and numbers are never given twice, so this spares the
+// registry's lock and search on every post. Dropped once its owner released it.
+thread_local int tLastTarget = 0;
+thread_local std::shared_ptr<EventQueue> tLastQueue;
 
 std::pair<int, std::shared_ptr<EventQueue>> NewQueue() {
     auto& reg = TheRegistry();
@@ -190,8 +200,12 @@ int ThisThread() {
 
 bool PostEvent(int event, int thread) {
     if (thread == 0) thread = ThisThread();
-    auto queue = QueueOf(thread);
-    if (!queue) return false;
+    if (thread != tLastTarget || !tLastQueue || tLastQueue->Released()) {
+        tLastQueue = QueueOf(thread);
+        tLastTarget = thread;
+    }
+    if (!tLastQueue) return false;
+    const auto queue = tLastQueue;  // the post hook may post elsewhere and replace tLastQueue
     queue->Post(event);
     return true;
 }
@@ -228,6 +242,7 @@ void ReleaseThisThread() {
         std::lock_guard lock(reg.mutex);
         reg.queues.erase(tNumber);
     }
+    tQueue->MarkReleased();
     tQueue.reset();
     tNumber = 0;
 }

@@ -20,6 +20,8 @@
 
 namespace window {
 
+// Pays: with the three other Display steps of that session, the idle window's Display fell from 10,000 to 1,200
+// instructions per tick (callgrind of `program --window`, idle; docs/benchmarks.md, "The idle window's Display").
 class FieldWatch {
 public:
     /// Watches `fields`; Look reports them by their index in this vector. The

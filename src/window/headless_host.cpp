@@ -237,7 +237,7 @@ const std::vector<std::string>& HeadlessHost::RowNotes(const std::string& list) 
     return found == notes_.end() ? kNone : found->second;
 }
 
-ControlValue HeadlessHost::Read(const Control& control) const {
+ControlValue HeadlessHost::Read(const Control& control) {
     auto found = values_.find(control.name);
     return found == values_.end() ? ControlValue{} : found->second;
 }

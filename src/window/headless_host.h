@@ -91,7 +91,7 @@ public:
     void SetTimer(int32_t hundredths) override;
     void Show(const Control& control, const ControlValue& value) override;
     void ShowRows(const Control& list, const std::vector<std::vector<std::string>>& rows) override;
-    ControlValue Read(const Control& control) const override;
+    ControlValue Read(const Control& control) override;
     void ShowStatus(std::string_view text) override;
     void ShowCounts(std::string_view text) override { counts_ = text; }
     void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) override;

@@ -89,12 +89,14 @@ public:
     virtual void ShowRows(const Control& list, const std::vector<std::vector<std::string>>& rows) = 0;
     /// False while the host would not put new rows of `list` on screen yet (it
     /// paces its lists): the window then skips making them, and the host asks
-    /// for a Display again when it takes rows.
-    virtual bool RowsWanted(const Control& list) const {
+    /// for a Display again when it takes rows. Not const: a pacing host starts
+    /// its list timer here.
+    virtual bool RowsWanted(const Control& list) {
         (void)list;
         return true;
     }
-    virtual ControlValue Read(const Control& control) const = 0;
+    /// Not const: a host that draws at its own pace brings what it shows up to date first.
+    virtual ControlValue Read(const Control& control) = 0;
 
     /// The status line under the declared controls: one line of text. Hosts
     /// without one ignore it.

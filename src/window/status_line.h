@@ -37,7 +37,9 @@ private:
     int32_t seenPacket_ = 0;  // serial number of the connection's packet at the last look
     std::string shown_;
     std::string countsShown_;
-    int64_t seenForeign_ = 0;     // frames that were not Modbus TCP, at the last look
+    int64_t seenForeign_ = 0;  // frames that were not Modbus TCP, at the last look
+    // Pays: the line made on every tick was 8% of the idle Display (callgrind of `program --window`, idle;
+    // docs/benchmarks.md, "The idle window's Display").
     uint64_t shownRevision_ = 0;  // the status's revision and seconds without reply when the line was made
     int32_t shownSeconds_ = 0;
     std::vector<std::string> notes_;

@@ -128,12 +128,16 @@ private:
         std::string text;
         // A list's rows as the last Display handed them to the host, and the
         // room the next look fills: rows found unchanged are not formatted again.
+        // Pays: 16,000 -> 11,400 instructions per idle tick with the status line's revision (callgrind of
+        // `program --window`, idle; docs/benchmarks.md, "The idle window's Display").
         std::vector<Row> source;
         std::vector<Row> fresh;
     };
     /// A number control as a Display looks at it: its field and what was last
     /// shown, side by side with the others, so that a Display that finds the
     /// numbers unchanged touches little more than this array and the fields.
+    /// Pays: comparing with what was shown took the idle window from 2.16x to 1.59x the bare one (task-clock,
+    /// `program --window`; docs/benchmarks.md, "The idle window's tick"); the array itself was not told from the noise.
     struct Watched {
         Variable::Field field;
         int64_t shown = 0;

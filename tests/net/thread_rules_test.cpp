@@ -6,6 +6,9 @@
 
 #include "net/callback/callback_window.h"
 #include "net/connection/net_simple.h"
+#include "net/engine/simple_engine.h"
+#include "netcore/net_critical.h"
+#include "netcore/net_memory.h"
 #include "platform/thread_check.h"
 
 namespace {
@@ -23,6 +26,19 @@ TEST(ThreadRulesDeathTest, ConnectionMethodOffItsOwnerThreadAborts) {
 TEST(ThreadRulesDeathTest, EngineTickWithoutTheLockAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(TimerMain(), "Thread rule broken: .*TimerMain.* a thread that holds the library lock");
+}
+
+TEST(ThreadRulesDeathTest, EngineHandlerOffTheCallbackThreadAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto offThread = [](void (*handler)()) {
+        NetCriticalHold hold;
+        NetMemory.CallBackWindowThread = platform::ThisThread() + 1;  // some other thread runs the window
+        handler();
+    };
+    for (void (*handler)() : {+[] { SimpleClient_Async(NET::FirstClientMessage, 0); },
+                              +[] { CheckClosingSimpleSockets(); }, +[] { Timer_CheckForSimpleIdleConnections(); }}) {
+        EXPECT_DEATH(offThread(handler), "Thread rule broken: .* must run on the callback thread");
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "net/callback/window_procedures.h"
 #include "net/engine/engine_hooks.h"
 #include "netcore/net_critical.h"
+#include "netcore/net_lock_check.h"
 #include "netcore/net_log.h"
 #include "netcore/net_memory.h"
 #include "platform/thread_check.h"
@@ -16,8 +17,7 @@
 namespace {
 
 // Guarded by the library lock.
-int32_t gNestedEntries = 0;      // how deep the client procedure is entered (shown in detail lines)
-int32_t gLastHandlerResult = 0;  // a handler's result is kept, not used
+int32_t gNestedEntries = 0;  // how deep the client procedure is entered (shown in detail lines)
 
 constexpr std::string_view kClientFunction = "CallBackWindowClientCallBack";
 
@@ -48,11 +48,11 @@ void MessageLine(bool ignoring, int32_t hWnd, int32_t Msg, int32_t wParam, int32
 bool Dispatch(int32_t Msg, int32_t wParam, int32_t lParam) {
     const auto& hooks = NetEngineHooks();
     if (Msg == NET::AsyncDNSMessage) {
-        if (hooks.SimpleAsyncDNS) gLastHandlerResult = hooks.SimpleAsyncDNS(wParam, lParam);
+        if (hooks.SimpleAsyncDNS) hooks.SimpleAsyncDNS(wParam, lParam);  // its result tells nothing the window needs
         return true;
     }
     if (Msg >= NET::FirstClientMessage && Msg <= NET::LastClientMessage) {
-        if (hooks.SimpleClient_Async) gLastHandlerResult = hooks.SimpleClient_Async(Msg, lParam);
+        if (hooks.SimpleClient_Async) hooks.SimpleClient_Async(Msg, lParam);
         return true;
     }
     // The peer-messaging and server ranges have no handlers in this program:
@@ -64,7 +64,7 @@ bool Dispatch(int32_t Msg, int32_t wParam, int32_t lParam) {
 
 int32_t CallBackWindowClientCallBack(int32_t hWnd, int32_t Msg, int32_t wParam, int32_t lParam) {
     NetCriticalHold hold;
-    BRACKWATER_ASSERT_THREAD(NetMemory.CallBackWindowThread, "the callback thread");
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     ++gNestedEntries;
     const bool library = IsLibraryMessage(Msg);
     MessageLine(!library, hWnd, Msg, wParam, lParam);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "netcore/net_critical.h"
+#include "netcore/net_lock_check.h"
 #include "platform/winsock_errors.h"
 
 namespace {
@@ -26,8 +27,9 @@ platform::AsyncDispatcher* DispatcherOf(int32_t hWnd) {
 
 /// For a lookup's answer: copies it into its request's buffer, or tells that
 /// it is no longer wanted (cancelled after the dispatcher handed it out).
+/// The caller holds the library lock.
 bool Wanted(const platform::AsyncMessage& message) {
-    NetCriticalHold hold;
+    BRACKWATER_ASSERT_LOCK_HELD();
     if (!gLookupMessages.contains(message.message)) return true;  // a socket notification
     auto it = gLookups.find(message.wParam);
     if (it == gLookups.end()) return false;

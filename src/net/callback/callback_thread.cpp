@@ -86,23 +86,31 @@ private:
 };
 
 /// The window's timer in hundredths of the clock's ticks; stopped while a tick runs.
+/// The clock is read once per pass of the loop (in Due); the next poll's wait
+/// is reckoned from that reading, which is at most the pass's own work old,
+/// and a manual clock that moves meanwhile wakes the poll through ClockWake.
 class WindowTimer {
 public:
     void Start(int32_t period) {
-        due_ = platform::TheClock().Ticks() + std::max(period, 1);
+        now_ = platform::TheClock().Ticks();
+        due_ = now_ + std::max(period, 1);
         running_ = true;
     }
     void Stop() { running_ = false; }
-    bool Due() const { return running_ && platform::TheClock().Ticks() >= due_; }
+    bool Due() {
+        now_ = platform::TheClock().Ticks();
+        return running_ && now_ >= due_;
+    }
     /// Milliseconds the poll may wait before the timer falls due.
     int PollTimeout() const {
         if (!running_) return static_cast<int>(kLongestPollMs);
-        const int64_t left = (due_ - platform::TheClock().Ticks()) * 10;
+        const int64_t left = (due_ - now_) * 10;
         return static_cast<int>(std::clamp<int64_t>(left, 0, kLongestPollMs));
     }
 
 private:
     int64_t due_ = 0;
+    int64_t now_ = 0;  // the clock at the last Start or Due
     bool running_ = false;
 };
 

@@ -21,7 +21,7 @@ void RunIfSet(void (*check)()) {
 }  // namespace
 
 void TimerMain() {
-    BRACKWATER_ASSERT_LOCK_HELD();
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     --NetMemory.InactiveServicesTimerCounter;
     --NetMemory.ShortTimerCounter;
     --NetMemory.MediumTimerCounter;

@@ -22,7 +22,6 @@ namespace {
 constexpr int32_t kPrimeWaitTag = -60;
 constexpr int32_t kPrimeReleaseTag = -61;
 constexpr int32_t kCertificateOptionsSize = 5224;
-constexpr int32_t kWholePacketAllocSize = 524288;
 
 /// "First n bytes of <what> = [...]" for LogDataBytes, with "..." when cut.
 std::string FirstBytesLine(std::string_view what, std::string_view data, int32_t logDataBytes) {
@@ -42,10 +41,6 @@ NetSimple::NetSimple() { Connection_.LocalIP = "<unknown>"; }
 NetSimple::~NetSimple() = default;
 
 void NetSimple::Init(uint32_t Mode) {
-    QServerConnections_ = std::make_unique<std::vector<NETDLL::SimpleServerConnectionsQType>>();
-    QServerConnections = QServerConnections_.get();
-    WholePacketQueue_ = std::make_unique<std::vector<NETDLL::SimpleWholePacketQType>>();
-    WholePacketQueue = WholePacketQueue_.get();
     Log(Mode == NET::SimpleClient ? "Initialising a new Client" : "Initialising a new Server", "NetSimple.Init",
         NET::ObjectNormalLine);
     Connection_.Mode = static_cast<int32_t>(Mode);
@@ -55,7 +50,6 @@ void NetSimple::Init(uint32_t Mode) {
     Connection_.NotifyThread = UseThisThread != 0 ? UseThisThread : platform::ThisThread();
     AsyncOpenUse = 1;
     AsyncOpenTimeOut = 1200;
-    WholePacketAllocSize_ = kWholePacketAllocSize;
     Prime();
 }
 
@@ -234,15 +228,6 @@ void NetSimple::Kill() {
     if (AsyncOpenBusy != 0) Abort();
     NetFreeUniqueEvent(Connection_.NotifyEvent);
     Connection_.NotifyThread = 0;
-    if (QServerConnections_) {
-        RefreshQServerConnections(1);
-        QServerConnections_.reset();
-        QServerConnections = nullptr;
-    }
-    if (WholePacketQueue_) {
-        WholePacketQueue_.reset();
-        WholePacketQueue = nullptr;
-    }
 }
 
 void NetSimple::GetInfo(int32_t Options, int32_t Socket, int32_t SockID) {
@@ -268,25 +253,22 @@ int32_t NetSimple::UnacknowledgedBytes() const {
         std::min<int64_t>(queued + platform::UnacknowledgedBytes(Connection_.Socket), INT32_MAX));
 }
 
-// The hooks and the methods of the server side, secure sockets, ping and
-// whole-packet framing, which this library does not offer.
+// The owner's hooks; empty here.
 void NetSimple::Process() {}
 void NetSimple::ConnectionClosed() {}
+
+// Kept for the interface's completeness (see the header): they do nothing.
 void NetSimple::CloseServerConnection(int32_t, int32_t) {}
 void NetSimple::AbortServerConnection(int32_t, int32_t) {}
+void NetSimple::PartiallyCloseServer() {}
+void NetSimple::RefreshQServerConnections(int32_t) {}
 void NetSimple::Ping(std::string_view, int32_t) {}
 void NetSimple::SSLSwitchToSSL_(int32_t, int32_t) {}
+void NetSimple::SSLGetRemoteCertificate_(int32_t, int32_t, int32_t) {}
+std::string NetSimple::SSLGetSubjectField(std::string_view) { return {}; }
+std::string NetSimple::SSLGetIssuerField(std::string_view) { return {}; }
 void NetSimple::WholePacketSend(std::string_view, int32_t) {}
 void NetSimple::WholePacketStorePartialPacket() {}
 void NetSimple::WholePacketTruncate(int32_t) {}
 void NetSimple::WholePacketCheckForWhole() {}
-void NetSimple::WholePacketFree(int32_t SockID) {
-    if (WholePacketQueue == nullptr) return;
-    std::erase_if(*WholePacketQueue,
-                  [&](const NETDLL::SimpleWholePacketQType& entry) { return entry.SockID == SockID; });
-}
-void NetSimple::PartiallyCloseServer() {}
-void NetSimple::RefreshQServerConnections(int32_t) {}
-void NetSimple::SSLGetRemoteCertificate_(int32_t, int32_t, int32_t) {}
-std::string NetSimple::SSLGetSubjectField(std::string_view) { return {}; }
-std::string NetSimple::SSLGetIssuerField(std::string_view) { return {}; }
+void NetSimple::WholePacketFree(int32_t) {}

@@ -5,16 +5,16 @@
 // packet in `Packet`. The window never sees a socket, only packets.
 //
 // All methods run on the thread of the owning window (the thread that ran
-// Init, or `UseThisThread`). The methods are virtual in the library's slot
-// order so that the window's class (and a test's fake) can replace them.
+// Init, or `UseThisThread`). The methods are virtual so that the window's
+// class (and a test's fake) can replace them. What the interface offers for
+// the server side, secure sockets, ping and whole-packet framing, and nothing
+// in this program uses, is gathered at the end of the class.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "netcore/net_all.h"
 #include "platform/fixed_text.h"
@@ -94,20 +94,6 @@ struct SimpleSSLCertificateOptionsType {
 
 }  // namespace NET
 
-namespace NETDLL {
-/// A partly assembled whole packet (whole-packet framing, not active in this program).
-struct SimpleWholePacketQType {
-    int32_t SockID = 0;
-    std::string BinData;
-};
-/// A connection accepted by the server side.
-struct SimpleServerConnectionsQType {
-    int32_t Socket = 0;
-    int32_t SockID = 0;
-    platform::ZeroTerminated<16> FromIP;
-};
-}  // namespace NETDLL
-
 class NetSimple : public NetAll_ {
 public:
     NetSimple();
@@ -115,7 +101,7 @@ public:
     NetSimple(const NetSimple&) = delete;
     NetSimple& operator=(const NetSimple&) = delete;
 
-    // Slots after NetAll_'s six, in the library's order.
+    // After NetAll_'s six, in the library's order.
     /// Sets the object up (mode NET::SimpleClient or NET::SimpleServer) and primes it.
     virtual void Init(uint32_t Mode);
     /// Opens the connection; asynchronously when AsyncOpenUse is set (outcome: Process
@@ -137,27 +123,12 @@ public:
     virtual void Prime();
     /// Tear-down when the window ends.
     virtual void Kill();
-    virtual void CloseServerConnection(int32_t Socket, int32_t SockID);
     /// Closes at once; no packet follows.
     virtual void Abort();
     /// Reads the size of the outgoing queue into OutgoingDLLPackets(Bytes).
     virtual void GetInfo(int32_t Options, int32_t Socket, int32_t SockID);
-    virtual void AbortServerConnection(int32_t Socket, int32_t SockID);
-    virtual void Ping(std::string_view IP, int32_t TTL);
     /// Logs the error, then calls ErrorTrap.
     virtual void CallErrorTrap_(std::string_view ErrorStr, std::string_view FunctionName);
-    virtual void SSLSwitchToSSL_(int32_t Socket, int32_t SockID);
-    virtual void WholePacketSend(std::string_view String, int32_t Length);
-    virtual void WholePacketStorePartialPacket();
-    virtual void WholePacketTruncate(int32_t Bytes);
-    virtual void WholePacketCheckForWhole();
-    /// Drops the framing buffer of connection `SockID`; with framing off it finds nothing.
-    virtual void WholePacketFree(int32_t SockID);
-    virtual void PartiallyCloseServer();
-    virtual void RefreshQServerConnections(int32_t Free);
-    virtual void SSLGetRemoteCertificate_(int32_t Socket, int32_t SockID, int32_t Closed);
-    virtual std::string SSLGetSubjectField(std::string_view FieldName);
-    virtual std::string SSLGetIssuerField(std::string_view FieldName);
 
     /// Bytes sent on the open connection that the peer's TCP has not yet
     /// acknowledged: what waits in the engine's queue and in the socket. A
@@ -165,17 +136,10 @@ public:
     /// link that went dark. 0 while not open. Owner's thread.
     virtual int32_t UnacknowledgedBytes() const;
 
-    int32_t WholePacketUseLengthField = 0;
-    std::vector<NETDLL::SimpleWholePacketQType>* WholePacketQueue = nullptr;
-    std::unique_ptr<std::vector<NETDLL::SimpleWholePacketQType>> WholePacketQueue_;
-    int32_t WholePacketDontFreeWholeBinData_ = 0;
-    int32_t WholePacketAllocSize_ = 0;
     NET::SimplePacketType Packet;
     int32_t OpenFlag = 0;  ///< 1 while the connection is open
     int32_t OutgoingDLLPackets = 0;
     int32_t OutgoingDLLPacketsBytes = 0;
-    std::vector<NETDLL::SimpleServerConnectionsQType>* QServerConnections = nullptr;
-    int32_t ServerConnectionsCount = 0;
     int32_t SuppressErrorMsg = 0;  ///< 1: ErrorTrap only logs
     int32_t DontErrorTrapInSendIfConnectionClosed = 0;
     int32_t AsyncOpenUse = 0;      ///< 1: Open is asynchronous, bounded by AsyncOpenTimeOut
@@ -183,15 +147,36 @@ public:
     int32_t AsyncOpenBusy = 0;     ///< 1 from an asynchronous Open until its outcome
     int32_t InActiveTimeout = 0;   ///< hundredths without traffic before an idle report; 0 = never
     int32_t LogDataBytes = 0;
-    int32_t SSL = 0;
-    int32_t SSLMethod = 0;
-    NET::SimpleSSLCertificateOptionsType SSLCertificateOptions;
-    int32_t SSLDontConnectOnOpen_ = 0;
     NET::SimpleConnectionType Connection_;
     int32_t Initalised_ = 0;  ///< 1 once Prime has run
-    std::unique_ptr<std::vector<NETDLL::SimpleServerConnectionsQType>> QServerConnections_;
     int32_t BetweenPhaseOneAnTwo_ = 0;
     int32_t IgnorePhaseTwo_ = 0;
+
+    // ---- Kept for the interface's completeness ----
+    // The server side, secure sockets, ping and whole-packet framing are not
+    // offered: these methods do nothing (the SSL getters return ""), and the
+    // fields are only carried (into Connection_ on Open, or counted from a
+    // packet type that never comes). Nothing in this program relies on them.
+    virtual void CloseServerConnection(int32_t Socket, int32_t SockID);
+    virtual void AbortServerConnection(int32_t Socket, int32_t SockID);
+    virtual void PartiallyCloseServer();
+    virtual void RefreshQServerConnections(int32_t Free);
+    virtual void Ping(std::string_view IP, int32_t TTL);
+    virtual void SSLSwitchToSSL_(int32_t Socket, int32_t SockID);
+    virtual void SSLGetRemoteCertificate_(int32_t Socket, int32_t SockID, int32_t Closed);
+    virtual std::string SSLGetSubjectField(std::string_view FieldName);
+    virtual std::string SSLGetIssuerField(std::string_view FieldName);
+    virtual void WholePacketSend(std::string_view String, int32_t Length);
+    virtual void WholePacketStorePartialPacket();
+    virtual void WholePacketTruncate(int32_t Bytes);
+    virtual void WholePacketCheckForWhole();
+    virtual void WholePacketFree(int32_t SockID);
+    int32_t WholePacketUseLengthField = 0;  ///< framing hooks run only when set
+    int32_t ServerConnectionsCount = 0;
+    int32_t SSL = 0;
+    int32_t SSLMethod = 0;
+    int32_t SSLDontConnectOnOpen_ = 0;
+    NET::SimpleSSLCertificateOptionsType SSLCertificateOptions;  ///< filled by Init
 
 private:
     // TakeEvent's steps for a stored packet, and the two close routines.

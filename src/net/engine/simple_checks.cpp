@@ -3,6 +3,7 @@
 #include "net/engine/engine_log.h"
 #include "net/engine/engine_sockets.h"
 #include "net/engine/simple_engine_internal.h"
+#include "netcore/net_lock_check.h"
 #include "platform/sockets.h"
 
 namespace {
@@ -54,9 +55,10 @@ void FinishExpiredClosing(SimpleRecord& record) {
 }  // namespace
 
 void Timer_CheckForSimpleIdleConnections() {
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     if (NetMemory.NetSimpleInactiveUsed != 1) return;
     const int32_t now = EngineNow();
-    for (int32_t sockID : qSimpleClientSockets.SockIDs()) {
+    for (int32_t sockID : qSimpleClientSockets.Watched()) {
         SimpleRecord* record = qSimpleClientSockets.BySockID(sockID);
         if (record == nullptr || record->InactiveTimeout == 0 || record->PhaseOneCloseCalled != 0) continue;
         CheckIdle(*record, now);
@@ -64,8 +66,9 @@ void Timer_CheckForSimpleIdleConnections() {
 }
 
 void CheckClosingSimpleSockets() {
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     const int32_t now = EngineNow();
-    const std::vector<int32_t> ids = qSimpleClientSockets.SockIDs();
+    const std::vector<int32_t> ids = qSimpleClientSockets.Watched();
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         SimpleRecord* record = qSimpleClientSockets.BySockID(*id);
         if (record == nullptr || record->PhaseOneCloseCalled != 1) continue;

@@ -69,6 +69,7 @@ void CloseTheSocket(SimpleRecord& record, int32_t error) {
         StopAsyncOpen(record);
         record.PhaseOneCloseCalled = 1;
         record.PhaseOneCloseTime = EngineNow();
+        qSimpleClientSockets.Watch(record);
     }
 }
 
@@ -216,6 +217,7 @@ int32_t SimpleClientClosePhaseOne(int32_t socket, int32_t sockID) {
     }
     record->PhaseOneCloseCalled = 1;
     record->PhaseOneCloseTime = EngineNow();
+    qSimpleClientSockets.Watch(*record);
     StopAsyncOpen(*record);
     SimpleClearOutQueue(0, socket, sockID);
     return result;

@@ -23,6 +23,7 @@ void MarkClosing(SimpleRecord& record) {
     record.PhaseOneCloseTime = EngineNow();
     record.FD_Close_Received = 1;
     qSimpleClientSockets.SetAsyncMessage(record, 0);
+    qSimpleClientSockets.Watch(record);
 }
 
 int32_t StoreSimplePacket(const StoredPacket& packet, int32_t notifyThread, int32_t notifyEvent) {

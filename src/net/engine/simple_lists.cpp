@@ -40,6 +40,7 @@ bool SimpleClientSocketList::Add(const Record& record) {
     const int32_t handle = std::exchange(stored.AsyncDNSHandle, 0);
     SetAsyncMessage(stored, message);
     SetAsyncDNSHandle(stored, handle);
+    Watch(stored);
     return true;
 }
 
@@ -50,6 +51,7 @@ bool SimpleClientSocketList::Save(const Record& record) {
     SetAsyncMessage(*stored, record.AsyncMessage);
     SetAsyncDNSHandle(*stored, record.AsyncDNSHandle);
     *stored = record;
+    Watch(*stored);
     return true;
 }
 
@@ -59,6 +61,7 @@ void SimpleClientSocketList::Erase(int32_t sockID) {
     SetAsyncMessage(*record, 0);
     SetAsyncDNSHandle(*record, 0);
     records_.erase(sockID);
+    watched_.erase(sockID);
 }
 
 void SimpleClientSocketList::SetAsyncMessage(Record& record, int32_t message) {
@@ -73,15 +76,33 @@ void SimpleClientSocketList::SetAsyncDNSHandle(Record& record, int32_t handle) {
     if (handle != 0) byHandle_[handle] = record.SockID;
 }
 
+bool SimpleClientSocketList::NeedsChecks(const Record& record) {
+    return record.AsyncOpenStopTime != 0 || record.InactiveTimeout != 0 || record.PhaseOneCloseCalled != 0;
+}
+
+void SimpleClientSocketList::Watch(const Record& record) {
+    if (NeedsChecks(record)) watched_.insert(record.SockID);
+}
+
 std::vector<int32_t> SimpleClientSocketList::SockIDs() const {
     std::vector<int32_t> ids;
     ids.reserve(records_.size());
     for (const auto& entry : records_) ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+std::vector<int32_t> SimpleClientSocketList::Watched() {
+    std::erase_if(watched_, [this](int32_t sockID) {
+        const Record* record = BySockID(sockID);
+        return record == nullptr || !NeedsChecks(*record);
+    });
+    return {watched_.begin(), watched_.end()};
 }
 
 void SimpleClientSocketList::Clear() {
     records_.clear();
+    watched_.clear();
     byMessage_.clear();
     byHandle_.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,8 +88,10 @@ struct SimpleOutPacketType {
 
 }  // namespace NETDLL
 
-/// Client socket records in the order they were added (serial numbers only
-/// grow, so that is also SockID order), found by SockID, message or handle.
+/// Client socket records, found by SockID, message or handle in constant time.
+/// Serial numbers only grow, so SockID order is the order they were added.
+/// The periodic checks walk only the watched records: those with an open that
+/// may time out, an idle time-out, or a closing under way.
 class SimpleClientSocketList {
 public:
     using Record = NETDLL::SimpleClientSocketsType;
@@ -104,15 +107,25 @@ public:
     void Erase(int32_t sockID);
     void SetAsyncMessage(Record& record, int32_t message);
     void SetAsyncDNSHandle(Record& record, int32_t handle);
+    /// Adds `record` to the watched records when a periodic check has something
+    /// to look at in it; Add and Save do this, and so must whoever marks a
+    /// stored record as closing.
+    void Watch(const Record& record);
     std::size_t Count() const { return records_.size(); }
     bool MessageInUse(int32_t message) const { return byMessage_.contains(message); }
     void Clear();
 
     /// SockIDs in list order: a copy, so the caller may delete while walking.
     std::vector<int32_t> SockIDs() const;
+    /// The watched records' SockIDs in list order (a copy); records that no
+    /// longer need a check are dropped from the watch first.
+    std::vector<int32_t> Watched();
 
 private:
-    std::map<int32_t, Record> records_;
+    static bool NeedsChecks(const Record& record);
+
+    std::unordered_map<int32_t, Record> records_;  // nodes: a record stays where it is
+    std::set<int32_t> watched_;
     std::unordered_map<int32_t, int32_t> byMessage_;
     std::unordered_map<int32_t, int32_t> byHandle_;
 };

@@ -90,7 +90,7 @@ void OnClose(SimpleRecord& record, int32_t error, int32_t message) {
 }  // namespace
 
 int32_t SimpleClient_Async(int32_t Msg, int32_t notification) {
-    BRACKWATER_ASSERT_LOCK_HELD();
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     const int32_t event = platform::SelectEvent(notification);
     const int32_t error = platform::SelectError(notification);
     SimpleRecord* record = qSimpleClientSockets.ByMessage(Msg);

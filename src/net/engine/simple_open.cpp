@@ -313,6 +313,7 @@ void OpenAfterLookupFailed(int32_t sockID, int32_t result) {
 }  // namespace
 
 int32_t SimpleAsyncDNS(int32_t taskHandle, int32_t notification) {
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     NetMemory.CountSimpleAsyncDNS -= 1;
     const int32_t error = platform::SelectError(notification);
     if (error != 0) {
@@ -410,9 +411,10 @@ void ConnectTimedOut(SimpleRecord& record) {
 }  // namespace
 
 void Timer_CheckSimpleAsyncOpens() {
+    BRACKWATER_ASSERT_CALLBACK_THREAD();
     if (NetMemory.CountSimpleAsyncOpens == 0 && NetMemory.CountSimpleAsyncDNS == 0) return;
     const int32_t now = EngineNow();
-    for (int32_t sockID : qSimpleClientSockets.SockIDs()) {
+    for (int32_t sockID : qSimpleClientSockets.Watched()) {
         SimpleRecord* record = qSimpleClientSockets.BySockID(sockID);
         if (record == nullptr || record->AsyncOpenStopTime == 0) continue;
         if (!StopTimeReached(record->AsyncOpenStopTime, now)) continue;
