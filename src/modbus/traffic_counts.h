@@ -27,4 +27,5 @@ struct TrafficCounts {
     int64_t Reconnects() const { return opens == 0 ? 0 : opens - (openAtReset ? 0 : 1); }
     /// "Sent 12, answered 11, exceptions 1, unanswered 0, reconnects 0".
     std::string Text() const;
+    bool operator==(const TrafficCounts&) const = default;
 };

@@ -17,9 +17,10 @@ void StatusLine::Show(WindowHost& host, const NetSimple& connection, const TestD
             host.ShowStatus(shown_);
         }
     }
-    if (std::string counts = data.Counts.Text(); !shownOnce_ || counts != countsShown_) {
-        countsShown_ = std::move(counts);
-        host.ShowCounts(countsShown_);
+    if (!shownOnce_ ||
+        data.Counts != countsShown_) {  // made only when a count moved: the idle window ticks 20 times a second
+        countsShown_ = data.Counts;
+        host.ShowCounts(countsShown_.Text());
     }
     if (formatted_ == nullptr) {
         shownOnce_ = true;

@@ -36,7 +36,7 @@ private:
     ConnectionStatus status_;
     int32_t seenPacket_ = 0;  // serial number of the connection's packet at the last look
     std::string shown_;
-    std::string countsShown_;
+    TrafficCounts countsShown_;
     int64_t seenForeign_ = 0;  // frames that were not Modbus TCP, at the last look
     // Pays: the line made on every tick was 8% of the idle Display (callgrind of `program --window`, idle;
     // docs/benchmarks.md, "The idle window's Display").
