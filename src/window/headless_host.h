@@ -56,6 +56,11 @@ public:
     void Press(const std::string& button);
     /// Moves a spin box to `value` with its arrows (the new-selection event).
     void Spin(const std::string& spinBox, int64_t value);
+    /// Selects rows of a list (replacing the selection).
+    void SelectRows(const std::string& list, std::vector<std::size_t> rows);
+    /// Types `text` into a cell of an editable list and presses Enter; or presses Space on it.
+    void EditCell(const std::string& list, std::size_t row, const std::string& text);
+    void ToggleCell(const std::string& list, std::size_t row);
     /// Brings `tab` to the front of its sheet.
     void SelectTab(const std::string& tab);
     /// The window's close box.
@@ -95,6 +100,8 @@ public:
     void ShowStatus(std::string_view text) override;
     void ShowCounts(std::string_view text) override { counts_ = text; }
     void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) override;
+    std::vector<std::size_t> SelectedRows(const Control& list) const override;
+    std::optional<CellEdit> TakeCellEdit(const Control& list) override;
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const DrawnBox& box) override;
     void DrawCharacter(const DrawnCharacter& character) override;
@@ -129,6 +136,8 @@ private:
     std::size_t showCalls_ = 0;
     std::map<std::string, std::vector<std::vector<std::string>>> rows_;
     std::map<std::string, std::vector<std::string>> notes_;
+    std::map<std::string, std::vector<std::size_t>> selectedRows_;
+    std::optional<CellEdit> edit_;
     std::string status_;
     std::string counts_;
     std::map<std::string, std::string> currentTab_;  // sheet -> tab

@@ -66,6 +66,14 @@ struct DrawnCharacter {
     bool operator==(const DrawnCharacter&) const = default;
 };
 
+/// What the user did to a cell of an editable list: typed `text` into it and
+/// pressed Enter, or pressed Space on it (`toggle`).
+struct CellEdit {
+    std::size_t row = 0;
+    std::string text;
+    bool toggle = false;
+};
+
 class WindowHost {
 public:
     virtual ~WindowHost() = default;
@@ -113,6 +121,17 @@ public:
     virtual void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) {
         (void)list;
         (void)notes;
+    }
+
+    /// The rows of `list` the user selected, ascending (lists that select nothing: none).
+    virtual std::vector<std::size_t> SelectedRows(const Control& list) const {
+        (void)list;
+        return {};
+    }
+    /// The cell edit behind the accepted event of an editable list, taken once.
+    virtual std::optional<CellEdit> TakeCellEdit(const Control& list) {
+        (void)list;
+        return std::nullopt;
     }
 
     /// A modal message box; "|" starts a new line. Returns when the user has closed it.

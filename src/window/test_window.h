@@ -21,6 +21,7 @@
 #include "window/status_line.h"
 #include "window/test_settings.h"
 #include "window/variable.h"
+#include "window/watch_sheet.h"
 #include "window/window_aids.h"
 #include "window/window_manager.h"
 
@@ -47,6 +48,8 @@ private:
     void OpenButton();
     void ApplyServerOverride();
     void RunAccepted(const std::string& control);
+    void AddWatched();
+    void EditWatched();
 
     TestWindow& t_;
     PacedPass pass_;                             // this tick's frames, the after-send pause apart
@@ -85,6 +88,8 @@ public:
 
     TestData Data;
     ExtraSettings Extra;  // the settings file's sections beside [Test]
+    WatchSheet Watch;
+    platform::BlankPadded<256> WatchEntry;  // the reference typed above the Watch table
     ThisWindowClass ThisWindow;
 
     MyC& Connection() { return *connection_; }
@@ -102,7 +107,7 @@ private:
     void SetTimerPeriod(int32_t hundredths) override { ThisWindow.SetTimer(hundredths); }
     void ShowMessage(std::string_view text) override { ThisWindow.Message(text, "Brackwater"); }
     void Refresh() override { ThisWindow.Display(); }
-    void TookReply(const CommsRow& row) override { statusLine_.Status().TookReply(row); }
+    void TookReply(const CommsRow& row) override;
 
     // Released in reverse: the focus and link aids, then the connection, then the window.
     TestWindowParts parts_;
