@@ -63,7 +63,7 @@ int ColumnWidth(const QTreeView& view, const window::ListColumn& column, int at,
 QWidget* MakeList(const window::Control& control, QWidget* client, const DialogUnits& units) {
     auto* view = new QTreeView(client);
     view->setHeader(new ListHeader(view));
-    auto* model = new QueueModel(control.columns, view);
+    auto* model = new QueueModel(control.columns, view, control.editColumn);
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
@@ -77,6 +77,11 @@ QWidget* MakeList(const window::Control& control, QWidget* client, const DialogU
     for (int c = 0; c < model->columnCount(); ++c) {
         view->header()->setSectionResizeMode(c, QHeaderView::Interactive);
         view->setColumnWidth(c, ColumnWidth(*view, control.columns[static_cast<std::size_t>(c)], c, units));
+    }
+    if (control.editColumn >= 0) {
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     return view;
 }

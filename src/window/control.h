@@ -61,6 +61,10 @@ struct Control {
     std::string font{};     // "" = the window's font
     int fontSize = 0;
     std::vector<ListColumn> columns{};  // lists
+    int editColumn = -1;                // lists: the column whose cells the user edits; -1 = none.
+                                        // The first column then names each row ("V2000 Value").
+    std::string deletePresses{};        // lists: the button the Delete key presses
+    std::string enterPresses{};         // entries and text boxes: the button the Enter key presses
 
     /// Controls whose value the user changes and the window copies back on Update.
     bool TakesInput() const {

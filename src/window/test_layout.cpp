@@ -144,7 +144,9 @@ void AddBelowSheet(std::vector<Control>& out) {
 void AddWatchTab(std::vector<Control>& out) {
     const std::string tab = "Tab_Watch";
     out.push_back(Make("WatchEntry_Prompt", K::Prompt, "Reference:", tab, 175, 22));
-    out.push_back(Bound(Make("WatchEntry", K::TextBox, "", tab, 215, 20, 120, 11), "WatchEntry"));
+    Control entry = Bound(Make("WatchEntry", K::TextBox, "", tab, 215, 20, 120, 11), "WatchEntry");
+    entry.enterPresses = "BWatchAdd";
+    out.push_back(entry);
     out.push_back(Make("BWatchAdd", K::Button, "Add", tab, 339, 19, 36, 13));
     out.push_back(Make("BWatchDelete", K::Button, "Delete", tab, 379, 19, 40, 13));
     out.push_back(Make("BRequestWatch", K::Button, "Request Watch", tab, 499, 19, 66, 13));
@@ -158,6 +160,8 @@ void AddWatchTab(std::vector<Control>& out) {
         {"Updated", 50, "s20", "Updated", Align::Right, 0, "00:00:00.00"},
         {"Status", 90, "s80", "Status", Align::Left, 2},
     };
+    table.editColumn = 2;
+    table.deletePresses = "BWatchDelete";
     out.push_back(table);
 }
 
