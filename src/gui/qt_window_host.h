@@ -71,6 +71,9 @@ public:
     void ShowCounts(std::string_view text) override;
     std::vector<std::size_t> SelectedRows(const window::Control& list) const override;
     std::optional<window::CellEdit> TakeCellEdit(const window::Control& list) override;
+    void ShowTrend(const window::Control& plot, const std::vector<window::TrendLine>& lines) override;
+    std::optional<std::string> AskSaveFile(std::string_view suffix) override;
+    bool SavePicture(const window::Control& control, const std::string& file) override;
     void PlaceWindow(const window::Rect& place) override { place_ = place; }
     std::optional<window::Rect> WindowPlace() const override;
     void MessageBox(std::string_view text, std::string_view caption) override;

@@ -1,7 +1,9 @@
-// Lists whose cells the user edits, and entries whose Enter presses a button.
+// Lists whose cells the user edits, entries whose Enter presses a button,
+// and the plot with its saving.
 //
 // GUI thread only.
 #include <QEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeView>
@@ -11,6 +13,7 @@
 
 #include "gui/qt_window_host.h"
 #include "gui/queue_model.h"
+#include "gui/trend_plot.h"
 #include "window/events.h"
 
 namespace gui {
@@ -62,6 +65,8 @@ void QtWindowHost::ConnectEditable(const window::Control& control, QWidget* widg
         },
         remover.empty() ? std::function<void()>{} : [this, remover] { Enqueue(window::kAccepted, remover); });
     view->installEventFilter(keys);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [this, name] { Enqueue(window::kNewSelection, name); });
     // The current cell stays in the edited column, so F2 or typing edits the row's value.
     const int column = control.editColumn;
     QObject::connect(
@@ -90,6 +95,24 @@ std::vector<std::size_t> QtWindowHost::SelectedRows(const window::Control& list)
 
 std::optional<window::CellEdit> QtWindowHost::TakeCellEdit(const window::Control&) {
     return std::exchange(cellEdit_, std::nullopt);
+}
+
+void QtWindowHost::ShowTrend(const window::Control& plot, const std::vector<window::TrendLine>& lines) {
+    if (auto* widget = dynamic_cast<TrendPlot*>(Widget(plot.name))) widget->SetLines(lines);
+}
+
+std::optional<std::string> QtWindowHost::AskSaveFile(std::string_view suffix) {
+    const QString kind = QString::fromUtf8(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    const QString file =
+        QFileDialog::getSaveFileName(Window(), QStringLiteral("Save the trend"), QStringLiteral("trend.") + kind,
+                                     kind.toUpper() + QStringLiteral(" (*.") + kind + ")");
+    if (file.isEmpty()) return std::nullopt;
+    return file.toStdString();
+}
+
+bool QtWindowHost::SavePicture(const window::Control& control, const std::string& file) {
+    QWidget* widget = Widget(control.name);
+    return widget != nullptr && widget->grab().save(QString::fromStdString(file), "PNG");
 }
 
 }  // namespace gui

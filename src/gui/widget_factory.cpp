@@ -13,6 +13,7 @@
 
 #include "gui/queue_model.h"
 #include "gui/resources.h"
+#include "gui/trend_plot.h"
 #include "window/shown_names.h"
 
 namespace gui {
@@ -144,6 +145,8 @@ QWidget* CreateWidget(const window::Control& control, QWidget* client, const Dia
             return MakeEntry(control, client);
         case ControlKind::List:
             return MakeList(control, client, units);
+        case ControlKind::Plot:
+            return new TrendPlot(client);
     }
     return nullptr;
 }

@@ -25,6 +25,7 @@ enum class ControlKind {
     Entry,     // one line shown and typed under a picture
     TextBox,   // one line of free text
     List,      // rows of a queue in `columns`
+    Plot,      // lines of values over time, drawn by the host
 };
 
 struct NumberRange {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "window/control.h"
@@ -74,6 +75,15 @@ struct CellEdit {
     bool toggle = false;
 };
 
+/// One line of a plot: its name and points (seconds from now, so 0 or less;
+/// value), drawn as steps for bits.
+struct TrendLine {
+    std::string name;
+    bool steps = false;
+    std::vector<std::pair<double, double>> points;
+    bool operator==(const TrendLine&) const = default;
+};
+
 class WindowHost {
 public:
     virtual ~WindowHost() = default;
@@ -132,6 +142,23 @@ public:
     virtual std::optional<CellEdit> TakeCellEdit(const Control& list) {
         (void)list;
         return std::nullopt;
+    }
+
+    /// Draws `lines` in `plot`.
+    virtual void ShowTrend(const Control& plot, const std::vector<TrendLine>& lines) {
+        (void)plot;
+        (void)lines;
+    }
+    /// Asks where to save a file ending in `suffix` ("png", "csv"); none when the user cancels.
+    virtual std::optional<std::string> AskSaveFile(std::string_view suffix) {
+        (void)suffix;
+        return std::nullopt;
+    }
+    /// Saves what `control` shows as a PNG picture; false when it could not.
+    virtual bool SavePicture(const Control& control, const std::string& file) {
+        (void)control;
+        (void)file;
+        return false;
     }
 
     /// A modal message box; "|" starts a new line. Returns when the user has closed it.

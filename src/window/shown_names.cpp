@@ -10,7 +10,7 @@ namespace {
 
 /// Controls whose name is not their caption or prompt: those without one, and
 /// buttons whose caption repeats on another tab, named with their tab's word.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kFixedNames{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kFixedNames{{
     {"LRaw", "Raw list"},
     {"LFormatted", "Formated list"},
     {"BPostTimerEvent", "One tick"},
@@ -29,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kFixedNa
     {"LWatch", "Watch table"},
     {"BWatchAdd", "Add (Watch)"},
     {"BWatchDelete", "Delete (Watch)"},
+    {"Trend", "Trend of the selected rows"},
 }};
 
 /// Boxes of a table, named by the word their tab stands for and the label beside them.

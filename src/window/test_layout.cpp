@@ -150,7 +150,7 @@ void AddWatchTab(std::vector<Control>& out) {
     out.push_back(Make("BWatchAdd", K::Button, "Add", tab, 339, 19, 36, 13));
     out.push_back(Make("BWatchDelete", K::Button, "Delete", tab, 379, 19, 40, 13));
     out.push_back(Make("BRequestWatch", K::Button, "Request Watch", tab, 499, 19, 66, 13));
-    Control table = Make("LWatch", K::List, "", tab, 174, 36, 391, 296);
+    Control table = Make("LWatch", K::List, "", tab, 174, 36, 391, 190);
     table.use = "QWatch";
     table.columns = {
         {"Reference", 60, "s20", "Reference", Align::Left, 2},
@@ -163,6 +163,9 @@ void AddWatchTab(std::vector<Control>& out) {
     table.editColumn = 2;
     table.deletePresses = "BWatchDelete";
     out.push_back(table);
+    out.push_back(Make("Trend", K::Plot, "", tab, 174, 229, 391, 88));
+    out.push_back(Make("BTrendPng", K::Button, "Save PNG", tab, 459, 320, 50, 12));
+    out.push_back(Make("BTrendCsv", K::Button, "Save CSV", tab, 515, 320, 50, 12));
 }
 
 void AddLists(std::vector<Control>& out) {

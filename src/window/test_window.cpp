@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "modbus/requests.h"
 #include "modbus/send_log.h"
@@ -26,8 +27,30 @@ TestWindow::TestWindow(WindowHost& host, TestWindowParts parts)
     if (parts_.productAddress.empty()) parts_.productAddress = kProductAddress;
     connection_ = parts_.connection(Data, *this);
     Bind();
-    ThisWindow.SetAfterDisplay(
-        [this] { statusLine_.Show(ThisWindow.Host(), *connection_, Data, ThisWindow.Timer() > 0); });
+    ThisWindow.SetAfterDisplay([this] {
+        statusLine_.Show(ThisWindow.Host(), *connection_, Data, ThisWindow.Timer() > 0);
+        ShowTrend();
+    });
+}
+
+void TestWindow::ShowTrend() {
+    const Control* plot = ThisWindow.Declaration().Find("Trend");
+    std::vector<std::size_t> rows = ThisWindow.Host().SelectedRows(*ThisWindow.Declaration().Find("LWatch"));
+    if (rows == trendRows_ && Watch.Changes() == trendChanges_) return;
+    trendRows_ = std::move(rows);
+    trendChanges_ = Watch.Changes();
+    const int64_t now = platform::TheClock().Ticks();
+    std::vector<TrendLine> lines;
+    for (std::size_t index : trendRows_) {
+        if (index >= Watch.Rows().size() || Watch.Rows()[index].trend.empty()) continue;
+        const WatchRow& row = Watch.Rows()[index];
+        TrendLine& line = lines.emplace_back();
+        line.name = row.reference.name;
+        line.steps = row.IsBit();
+        for (const TrendPoint& point : row.trend)
+            line.points.emplace_back(static_cast<double>(point.ticks - now) / 100.0, point.value);
+    }
+    ThisWindow.Host().ShowTrend(*plot, lines);
 }
 
 TestWindow::~TestWindow() = default;
@@ -227,6 +250,8 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
          [](ThisWindowClass& w, TestData&) {
              w.t_.Watch.Remove(w.Host().SelectedRows(*w.Declaration().Find("LWatch")));
          }},
+        {"BTrendPng", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("png"); }},
+        {"BTrendCsv", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("csv"); }},
         {"BRequestWatch", true,
          [](ThisWindowClass& w, TestData& d) { w.t_.Watch.RequestAll(d, platform::ClockTime()); }},
     };
@@ -261,6 +286,22 @@ void ThisWindowClass::EditWatched() {
         t_.Watch.Toggle(t_.Data, edit->row, now, error);
     else
         t_.Watch.Write(t_.Data, edit->row, edit->text, now, error);
+}
+
+// The trend as the plot draws it (PNG) or as numbers (CSV) of the selected rows.
+void ThisWindowClass::SaveTrend(std::string_view suffix) {
+    const auto file = Host().AskSaveFile(suffix);
+    if (!file) return;
+    bool saved = false;
+    if (suffix == "png") {
+        saved = Host().SavePicture(*Declaration().Find("Trend"), *file);
+    } else {
+        const auto rows = Host().SelectedRows(*Declaration().Find("LWatch"));
+        std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+        out << t_.Watch.TrendCsv(rows);
+        saved = static_cast<bool>(out.flush());
+    }
+    if (!saved) Message("The trend could not be saved to " + *file, "Brackwater");
 }
 
 // The run's own server replaces the stored one in the window; the stored one

@@ -50,6 +50,7 @@ private:
     void RunAccepted(const std::string& control);
     void AddWatched();
     void EditWatched();
+    void SaveTrend(std::string_view suffix);
 
     TestWindow& t_;
     PacedPass pass_;                             // this tick's frames, the after-send pause apart
@@ -103,6 +104,8 @@ public:
 
 private:
     void Bind();
+    /// Draws the selected rows' trends when the selection or the values changed.
+    void ShowTrend();
     int32_t TimerPeriod() const override { return ThisWindow.Timer(); }
     void SetTimerPeriod(int32_t hundredths) override { ThisWindow.SetTimer(hundredths); }
     void ShowMessage(std::string_view text) override { ThisWindow.Message(text, "Brackwater"); }
@@ -116,6 +119,8 @@ private:
     std::unique_ptr<HyperLinkAid> link_;
     std::unique_ptr<FocusHighlightAid> focus_;
     StatusLine statusLine_;
+    std::vector<std::size_t> trendRows_;  // the rows the trend last drew
+    uint64_t trendChanges_ = 0;           // and the sheet's count of replies then
 };
 
 /// The window procedure: runs the test window on `host` until it closes and

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "modbus/exception_names.h"
 #include "modbus/send_log.h"
 #include "modbus/value_view.h"
+#include "platform/clock.h"
 
 namespace window {
 namespace {
@@ -28,6 +30,12 @@ std::span<const uint8_t> ReplyPdu(const CommsRow& row) {
     const ModbusTcpFrame& reply = row.InModbusTcpFrame;
     const auto length = static_cast<std::size_t>(std::max<int16_t>(reply.LengthField(), 1)) - 1;
     return reply.Bytes().subspan(ModbusTcpFrame::kDataOffset - 1, std::min(length, ModbusTcpFrame::kDataSize + 1));
+}
+
+void AddToTrend(std::deque<TrendPoint>& trend, double value, int64_t ticks, int32_t now) {
+    if (trend.empty() || trend.back().value != value || ticks - trend.back().ticks >= kTrendQuietGap)
+        trend.push_back({ticks, now, value});
+    while (!trend.empty() && trend.front().ticks < ticks - kTrendSpan) trend.pop_front();
 }
 
 std::string WrittenNote(int32_t now) { return "written " + SentTimeText(now).substr(0, 8); }
@@ -236,6 +244,7 @@ void WatchSheet::EnterFollowing(TestData& data, int32_t now) {
 
 void WatchSheet::TookRead(const dl06::Request& request, std::span<const uint16_t> values, int32_t now) {
     const std::string updated = SentTimeText(now);
+    const int64_t ticks = platform::TheClock().Ticks();
     for (WatchRow& row : rows_) {
         const dl06::Reference& reference = row.reference;
         if (reference.table != request.table || reference.address < request.start ||
@@ -251,7 +260,22 @@ void WatchSheet::TookRead(const dl06::Request& request, std::span<const uint16_t
         row.raw = dl06::IsBitTable(reference.table) ? std::to_string(row.words.front()) : dl06::RawWords(row.words);
         row.updated = updated;
         row.waitingSince = 0;
+        if (auto number = dl06::NumberValue(reference, row.words)) AddToTrend(row.trend, *number, ticks, now);
     }
+    ++changes_;
+}
+
+std::string WatchSheet::TrendCsv(const std::vector<std::size_t>& indexes) const {
+    std::string csv = "time,reference,value\n";
+    for (std::size_t index : indexes) {
+        if (index >= rows_.size()) continue;
+        for (const TrendPoint& point : rows_[index].trend) {
+            std::ostringstream value;
+            value << point.value;
+            csv += SentTimeText(point.timeOfDay) + "," + rows_[index].reference.name + "," + value.str() + "\n";
+        }
+    }
+    return csv;
 }
 
 std::string WatchSheet::Status(const WatchRow& row, int32_t now) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
@@ -28,6 +29,18 @@ inline constexpr std::string_view kWriting = "writing";
 /// How long "written hh:mm:ss" or a write's failure stays in Status, hundredths.
 inline constexpr int32_t kWriteNoteShown = 1000;
 
+/// How far back a trend reaches, hundredths; and the longest gap between two
+/// samples of a value that stays the same.
+inline constexpr int64_t kTrendSpan = 60000;
+inline constexpr int64_t kTrendQuietGap = 100;
+
+/// One value of a row's trend: when it was read (clock ticks and time of day) and the value.
+struct TrendPoint {
+    int64_t ticks = 0;
+    int32_t timeOfDay = 0;
+    double value = 0;
+};
+
 struct WatchRow {
     dl06::Reference reference;
     uint32_t id = 0;              ///< stays the row's while rows come and go
@@ -40,6 +53,9 @@ struct WatchRow {
     bool writing = false;         ///< a write waits for the controller
     std::string writeNote;        ///< "written hh:mm:ss" or why a write failed
     int32_t writeNoteAt = 0;      ///< time of day of writeNote
+    /// Its numbers over the last kTrendSpan: a sample when the value changes,
+    /// and at least every kTrendQuietGap, so memory stays bounded.
+    std::deque<TrendPoint> trend;
 
     bool ReadOnly() const { return reference.table == dl06::Table::DiscreteInputs; }
     bool IsBit() const { return reference.view == dl06::View::Bit || reference.view == dl06::View::WordBit; }
@@ -77,6 +93,11 @@ public:
     /// What the row's Status cell says at time of day `now`.
     std::string Status(const WatchRow& row, int32_t now) const;
 
+    /// The trends of the rows at `indexes` as CSV: time, reference, value.
+    std::string TrendCsv(const std::vector<std::size_t>& indexes) const;
+    /// Counts the replies taken: a trend drawn from an older count is out of date.
+    uint64_t Changes() const { return changes_; }
+
     int32_t PollWatch = 0;  ///< the Config tab's "Poll Watch": the send-all pass requests the sheet
 
 private:
@@ -96,6 +117,7 @@ private:
 
     std::vector<WatchRow> rows_;
     uint32_t nextId_ = 1;
+    uint64_t changes_ = 0;
     std::map<uint16_t, std::vector<Pending>> pending_;      // by transaction identifier
     std::vector<std::pair<uint32_t, uint16_t>> following_;  // row id and the word to write
 };

@@ -28,6 +28,7 @@ TEST_F(WatchViewTest, CellsAreNamedByRowAndColumn) {
     EXPECT_EQ(table->tableInterface()->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("V2000 Value"));
     EXPECT_EQ(table->tableInterface()->cellAt(1, 5)->text(QAccessible::Name), QStringLiteral("C0 Status"));
     EXPECT_EQ(Find("WatchEntry")->accessibleName(), QStringLiteral("Watch reference"));
+    EXPECT_EQ(Find("Trend")->accessibleName(), QStringLiteral("Trend of the selected rows"));
 }
 
 TEST_F(WatchViewTest, TheKeyboardAddsEditsAndDeletesRows) {

@@ -71,6 +71,20 @@ TEST_F(WatchSheetTest, ReadsArePlannedTogetherAndRepliesFillOnlyTheSheet) {
     EXPECT_EQ(Data().Inputs[1], 0);
     host.SelectTab("Tab_Formated");
     EXPECT_EQ(host.Rows("LFormatted").size(), 3u) << "the sheet's requests are in the send log";
+
+    host.SelectTab("Tab_Watch");
+    host.SelectRows("LWatch", {5, 8});
+    host.Advance(8);
+    ASSERT_EQ(host.Trend("Trend").size(), 2u);
+    EXPECT_EQ(host.Trend("Trend")[0].name, "V1000");
+    EXPECT_EQ(host.Trend("Trend")[0].points.back().second, 1234);
+    EXPECT_TRUE(host.Trend("Trend")[1].steps) << "a bit is drawn as steps";
+    host.SaveAs((dir / "trend.csv").string());
+    host.Press("BTrendCsv");
+    std::ifstream csv(dir / "trend.csv");
+    std::stringstream text;
+    text << csv.rdbuf();
+    EXPECT_EQ(text.str(), "time,reference,value\n14:05:01.20,V1000,1234\n14:05:01.20,B1003.15,1\n");
 }
 
 TEST_F(WatchSheetTest, CellsWriteInTheirViewABitOfAWordInTwoStepsAndRefusalsWriteNothing) {

@@ -1,0 +1,81 @@
+#include "gui/trend_plot.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace gui {
+namespace {
+
+constexpr double kSpanSeconds = 600;
+constexpr int kMargin = 4;
+constexpr std::array<QRgb, 6> kColours{0x1f77b4, 0xd62728, 0x2ca02c, 0x9467bd, 0xff7f0e, 0x17becf};
+
+}  // namespace
+
+TrendPlot::TrendPlot(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TrendPlot::SetLines(std::vector<window::TrendLine> lines) {
+    if (lines == lines_) return;
+    lines_ = std::move(lines);
+    update();
+}
+
+void TrendPlot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    painter.setPen(palette().mid().color());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const int textHeight = fontMetrics().height();
+    const QRect area = rect().adjusted(kMargin, kMargin + textHeight, -kMargin, -kMargin - textHeight);
+    if (lines_.empty() || area.width() < 2 || area.height() < 2) {
+        painter.setPen(palette().text().color());
+        painter.drawText(rect(), Qt::AlignCenter, tr("Select rows of numbers to draw their last ten minutes"));
+        return;
+    }
+    double low = lines_.front().points.front().second;
+    double high = low;
+    for (const auto& line : lines_)
+        for (const auto& [time, value] : line.points) low = std::min(low, value), high = std::max(high, value);
+    if (high - low < 1e-9) low -= 1, high += 1;
+    const auto x = [&](double seconds) {
+        return area.left() + (std::clamp(seconds, -kSpanSeconds, 0.0) + kSpanSeconds) / kSpanSeconds * area.width();
+    };
+    const auto y = [&](double value) { return area.bottom() - (value - low) / (high - low) * area.height(); };
+    painter.setPen(palette().text().color());
+    painter.drawText(kMargin, kMargin + fontMetrics().ascent(), QString::number(high, 'g', 6));
+    painter.drawText(kMargin, height() - kMargin - fontMetrics().descent(),
+                     QString::number(low, 'g', 6) + tr("   (last 10 minutes)"));
+    painter.setRenderHint(QPainter::Antialiasing);
+    int legend = width() - kMargin;
+    for (std::size_t n = lines_.size(); n-- > 0;) {
+        const auto& line = lines_[n];
+        const QColor colour(kColours[n % kColours.size()]);
+        QPainterPath path;
+        bool first = true;
+        double lastY = 0;
+        for (const auto& [time, value] : line.points) {
+            if (time < -kSpanSeconds) continue;
+            const double px = x(time);
+            const double py = y(value);
+            if (first) path.moveTo(px, py);
+            if (!first && line.steps) path.lineTo(px, lastY);
+            if (!first || !line.steps) path.lineTo(px, py);
+            first = false;
+            lastY = py;
+        }
+        if (!first) path.lineTo(area.right(), lastY);  // the value holds until now
+        painter.setPen(QPen(colour, 1.5));
+        painter.drawPath(path);
+        const QString name = QString::fromStdString(line.name);
+        legend -= fontMetrics().horizontalAdvance(name) + 2 * kMargin;
+        painter.drawText(legend, kMargin + fontMetrics().ascent(), name);
+    }
+}
+
+}  // namespace gui
