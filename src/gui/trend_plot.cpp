@@ -10,6 +10,7 @@ namespace gui {
 namespace {
 
 constexpr double kSpanSeconds = 600;
+constexpr double kLeastSpanSeconds = 10;
 constexpr int kMargin = 4;
 constexpr std::array<QRgb, 6> kColours{0x1f77b4, 0xd62728, 0x2ca02c, 0x9467bd, 0xff7f0e, 0x17becf};
 
@@ -35,7 +36,8 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     const QRect area = rect().adjusted(kMargin, kMargin + textHeight, -kMargin, -kMargin - textHeight);
     if (lines_.empty() || area.width() < 2 || area.height() < 2) {
         painter.setPen(palette().text().color());
-        painter.drawText(rect(), Qt::AlignCenter, tr("Select rows of numbers to draw their last ten minutes"));
+        painter.drawText(rect(), Qt::AlignCenter,
+                         QStringLiteral("Select rows of numbers to draw their last ten minutes"));
         return;
     }
     double low = lines_.front().points.front().second;
@@ -43,14 +45,19 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     for (const auto& line : lines_)
         for (const auto& [time, value] : line.points) low = std::min(low, value), high = std::max(high, value);
     if (high - low < 1e-9) low -= 1, high += 1;
+    // At most ten minutes; less while the values do not reach back that far.
+    double span = kLeastSpanSeconds;
+    for (const auto& line : lines_)
+        if (!line.points.empty()) span = std::max(span, -line.points.front().first);
+    span = std::min(span, kSpanSeconds);
     const auto x = [&](double seconds) {
-        return area.left() + (std::clamp(seconds, -kSpanSeconds, 0.0) + kSpanSeconds) / kSpanSeconds * area.width();
+        return area.left() + (std::clamp(seconds, -span, 0.0) + span) / span * area.width();
     };
     const auto y = [&](double value) { return area.bottom() - (value - low) / (high - low) * area.height(); };
     painter.setPen(palette().text().color());
     painter.drawText(kMargin, kMargin + fontMetrics().ascent(), QString::number(high, 'g', 6));
     painter.drawText(kMargin, height() - kMargin - fontMetrics().descent(),
-                     QString::number(low, 'g', 6) + tr("   (last 10 minutes)"));
+                     QString::number(low, 'g', 6) + QStringLiteral("   (last %1 s)").arg(std::lround(span)));
     painter.setRenderHint(QPainter::Antialiasing);
     int legend = width() - kMargin;
     for (std::size_t n = lines_.size(); n-- > 0;) {
@@ -60,7 +67,7 @@ void TrendPlot::paintEvent(QPaintEvent*) {
         bool first = true;
         double lastY = 0;
         for (const auto& [time, value] : line.points) {
-            if (time < -kSpanSeconds) continue;
+            if (time < -span) continue;
             const double px = x(time);
             const double py = y(value);
             if (first) path.moveTo(px, py);

@@ -144,11 +144,11 @@ void AddBelowSheet(std::vector<Control>& out) {
 void AddWatchTab(std::vector<Control>& out) {
     const std::string tab = "Tab_Watch";
     out.push_back(Make("WatchEntry_Prompt", K::Prompt, "Reference:", tab, 175, 22));
-    Control entry = Bound(Make("WatchEntry", K::TextBox, "", tab, 215, 20, 120, 11), "WatchEntry");
+    Control entry = Bound(Make("WatchEntry", K::TextBox, "", tab, 215, 20, 70, 11), "WatchEntry");
     entry.enterPresses = "BWatchAdd";
     out.push_back(entry);
-    out.push_back(Make("BWatchAdd", K::Button, "Add", tab, 339, 19, 36, 13));
-    out.push_back(Make("BWatchDelete", K::Button, "Delete", tab, 379, 19, 40, 13));
+    out.push_back(Make("BWatchAdd", K::Button, "Add", tab, 289, 19, 32, 13));
+    out.push_back(Make("BWatchDelete", K::Button, "Delete", tab, 325, 19, 36, 13));
     out.push_back(Make("BRequestWatch", K::Button, "Request Watch", tab, 499, 19, 66, 13));
     Control table = Make("LWatch", K::List, "", tab, 174, 36, 391, 190);
     table.use = "QWatch";
