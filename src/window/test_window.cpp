@@ -244,7 +244,7 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
         {"BClose", false,
          [](ThisWindowClass& w, TestData&) { w.pass_.Cancel(), w.t_.Connection().Close(), w.SetTimer(0); }},
         {"BClearRaw", false, [](ThisWindowClass&, TestData& d) { ClearRawList(d); }},
-        {"BClearFormated", false, [](ThisWindowClass&, TestData& d) { ClearSendLog(d); }},
+        {"BClearFormated", false, [](ThisWindowClass& w, TestData& d) { ClearSendLog(d), w.t_.Watch.Forget(d); }},
         {"BWatchAdd", false, [](ThisWindowClass& w, TestData&) { w.AddWatched(); }},
         {"BWatchDelete", false,
          [](ThisWindowClass& w, TestData&) {

@@ -81,7 +81,11 @@ void WatchSheet::SetReferences(const std::vector<std::string>& references) {
 
 uint16_t WatchSheet::Enter(TestData& data, const dl06::Request& request) {
     const CommsRow row = WatchRequestRow(data, request);
-    if (EnterRequest(data, row)) return row.OutModbusTcpFrame.TransactionIdentifier();
+    if (EnterRequest(data, row)) {
+        // An identifier handed out again (after Clear or a wrap) starts with nothing remembered.
+        pending_.erase(row.OutModbusTcpFrame.TransactionIdentifier());
+        return row.OutModbusTcpFrame.TransactionIdentifier();
+    }
     // The same request waits already: its reply serves this one too.
     const auto waiting = std::ranges::find_if(data.QComms, [&](const CommsRow& other) {
         return other.Recieved == 0 && other.Owner == kWatchOwner &&

@@ -90,6 +90,10 @@ public:
     /// Enters the requests that replies taken since the last call asked for.
     void EnterFollowing(TestData& data, int32_t now);
 
+    /// Forgets its requests that no longer wait in the send log (Clear removed
+    /// them): a row whose write was among them stops saying "writing".
+    void Forget(const TestData& data);
+
     /// What the row's Status cell says at time of day `now`.
     std::string Status(const WatchRow& row, int32_t now) const;
 
@@ -109,7 +113,6 @@ private:
         std::optional<uint16_t> bit;  // ReadForBit: the value to set; none = toggle
     };
     uint16_t Enter(TestData& data, const dl06::Request& request);
-    void Forget(const TestData& data);
     WatchRow* RowWithId(uint32_t id);
     void TookRead(const dl06::Request& request, std::span<const uint16_t> values, int32_t now);
     bool WriteWords(TestData& data, WatchRow& row, const std::vector<uint16_t>& words, int32_t now);

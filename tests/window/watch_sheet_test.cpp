@@ -121,6 +121,13 @@ TEST_F(WatchSheetTest, CellsWriteInTheirViewABitOfAWordInTwoStepsAndRefusalsWrit
     host.ToggleCell("LWatch", 4);
     host.Advance(12);
     EXPECT_EQ(std::ranges::count(SentSince(before), "00 07 00 00 00 06 01 05 0C 07 FF 00"), 1);
+
+    host.EditCell("LWatch", 0, "1");
+    EXPECT_EQ(Column(5)[0], "writing");
+    host.SelectTab("Tab_Formated");
+    host.Press("BClearFormated");  // the write's request is gone: the row no longer waits for it
+    host.SelectTab("Tab_Watch");
+    EXPECT_EQ(Column(5)[0], "");
 }
 
 TEST_F(WatchSheetTest, PollWatchAndTheReferencesAreKeptInTheirOwnSection) {
