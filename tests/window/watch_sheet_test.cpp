@@ -87,6 +87,23 @@ TEST_F(WatchSheetTest, ReadsArePlannedTogetherAndRepliesFillOnlyTheSheet) {
     EXPECT_EQ(text.str(), "time,reference,value\n14:05:01.20,V1000,1234\n14:05:01.20,B1003.15,1\n");
 }
 
+TEST_F(WatchSheetTest, TheSameReadAsTheVMemTabIsAskedForApartAndAnsweredApart) {
+    Watch({"V2000"});
+    host.SelectTab("Tab_VMem");
+    host.Enter("VMemAddr", "1024");
+    host.Press("BRequestVMem");
+    host.Press("BRequestWatch");
+    host.Advance(12);
+    EXPECT_EQ(SentSince(connection->sent.size() - 2),
+              (std::vector<std::string>{"00 01 00 00 00 06 01 03 04 00 00 01", "00 02 00 00 00 06 01 03 04 00 00 01"}));
+    Reply("00 02 00 00 00 05 01 03 02 12 34");
+    EXPECT_EQ(Data().VMemValue, 0);
+    Reply("00 01 00 00 00 05 01 03 02 00 42");
+    EXPECT_EQ(Data().VMemValue, 42);
+    host.SelectTab("Tab_Watch");
+    EXPECT_EQ(Column(2), Cells{"1234"});
+}
+
 TEST_F(WatchSheetTest, CellsWriteInTheirViewABitOfAWordInTwoStepsAndRefusalsWriteNothing) {
     Watch({"V2000:real", "B2000.3", "X0", "V2002", "C7"});
     std::size_t before = connection->sent.size();
