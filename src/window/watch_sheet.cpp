@@ -52,6 +52,10 @@ dl06::Request ReadOf(const dl06::Reference& reference) {
 bool WatchSheet::Add(std::string_view text, std::string& error) {
     auto references = dl06::ParseReferences(text, error);
     if (!references) return false;
+    if (rows_.size() + references->size() > kMostWatchRows) {
+        error = "the Watch sheet holds at most " + std::to_string(kMostWatchRows) + " rows";
+        return false;
+    }
     for (dl06::Reference& reference : *references) {
         WatchRow row;
         row.reference = std::move(reference);

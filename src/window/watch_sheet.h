@@ -24,6 +24,8 @@
 
 namespace window {
 
+/// Rows the sheet holds at most (all of V memory is 17056 words).
+inline constexpr std::size_t kMostWatchRows = 2000;
 /// Said in a row's Status while its write waits for the controller.
 inline constexpr std::string_view kWriting = "writing";
 /// How long "written hh:mm:ss" or a write's failure stays in Status, hundredths.

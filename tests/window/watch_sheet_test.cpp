@@ -36,6 +36,9 @@ TEST_F(WatchSheetTest, ReferencesGiveOneRowEachAndARefusalGivesTheModelsMessage)
     Watch({"X0..X2", "v2000:real", "B2000.3", "CTA7"});
     EXPECT_EQ(Column(0), (Cells{"X0", "X1", "X2", "V2000:real", "B2000.3", "CTA7"}));
     EXPECT_EQ(Column(1), (Cells{"2048", "2049", "2050", "1024", "1024", "519"}));
+    host.Enter("WatchEntry", "V0..V41237");
+    host.Press("BWatchAdd");
+    EXPECT_EQ(host.Messages().back().text, "the Watch sheet holds at most 2000 rows");
     for (const char* refused : {"V177777", "V2000..", "Q7", "V2000:float"}) {
         std::string expected;
         ASSERT_FALSE(dl06::ParseReferences(refused, expected));
