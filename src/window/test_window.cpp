@@ -36,10 +36,13 @@ TestWindow::TestWindow(WindowHost& host, TestWindowParts parts)
 void TestWindow::ShowTrend() {
     const Control* plot = ThisWindow.Declaration().Find("Trend");
     std::vector<std::size_t> rows = ThisWindow.Host().SelectedRows(*ThisWindow.Declaration().Find("LWatch"));
-    if (rows == trendRows_ && Watch.Changes() == trendChanges_) return;
+    const int64_t now = platform::TheClock().Ticks();
+    // New values redraw the plot at most once a second: its ten minutes span
+    // about 0.6 s a pixel, and a full trend is thousands of points.
+    if (rows == trendRows_ && (Watch.Changes() == trendChanges_ || now - trendShownAt_ < kTrendRedrawGap)) return;
     trendRows_ = std::move(rows);
     trendChanges_ = Watch.Changes();
-    const int64_t now = platform::TheClock().Ticks();
+    trendShownAt_ = now;
     std::vector<TrendLine> lines;
     for (std::size_t index : trendRows_) {
         if (index >= Watch.Rows().size() || Watch.Rows()[index].trend.empty()) continue;

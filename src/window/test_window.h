@@ -121,6 +121,8 @@ private:
     StatusLine statusLine_;
     std::vector<std::size_t> trendRows_;  // the rows the trend last drew
     uint64_t trendChanges_ = 0;           // and the sheet's count of replies then
+    int64_t trendShownAt_ = 0;            // clock ticks of the last drawing
+    static constexpr int64_t kTrendRedrawGap = 100;
 };
 
 /// The window procedure: runs the test window on `host` until it closes and
