@@ -1,7 +1,7 @@
 #include "gui/trend_plot.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,27 +58,33 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     painter.drawText(kMargin, kMargin + fontMetrics().ascent(), QString::number(high, 'g', 6));
     painter.drawText(kMargin, height() - kMargin - fontMetrics().descent(),
                      QString::number(low, 'g', 6) + QStringLiteral("   (last %1 s)").arg(std::lround(span)));
-    painter.setRenderHint(QPainter::Antialiasing);
     int legend = width() - kMargin;
+    QPolygonF polyline;  // reused for every line
     for (std::size_t n = lines_.size(); n-- > 0;) {
         const auto& line = lines_[n];
         const QColor colour(kColours[n % kColours.size()]);
-        QPainterPath path;
-        bool first = true;
-        double lastY = 0;
+        // One point per pixel column is all the plot can show (steps keep both
+        // corners); a full trend holds many more, so the rest are left out.
+        polyline.clear();
         for (const auto& [time, value] : line.points) {
             if (time < -span) continue;
-            const double px = x(time);
-            const double py = y(value);
-            if (first) path.moveTo(px, py);
-            if (!first && line.steps) path.lineTo(px, lastY);
-            if (!first || !line.steps) path.lineTo(px, py);
-            first = false;
-            lastY = py;
+            const QPointF at(std::round(x(time)), std::round(y(value)));
+            if (polyline.isEmpty()) {
+                polyline << at;
+                continue;
+            }
+            const QPointF last = polyline.back();
+            if (line.steps && at.y() != last.y()) polyline << QPointF(at.x(), last.y()) << at;
+            if (!line.steps && at != last) {
+                if (at.x() == last.x() && polyline.size() > 1 && polyline[polyline.size() - 2].x() == at.x())
+                    polyline.back() = at;  // same column: keep its latest value
+                else
+                    polyline << at;
+            }
         }
-        if (!first) path.lineTo(area.right(), lastY);  // the value holds until now
-        painter.setPen(QPen(colour, 1.5));
-        painter.drawPath(path);
+        if (!polyline.isEmpty()) polyline << QPointF(area.right(), polyline.back().y());  // the value holds until now
+        painter.setPen(QPen(colour, 1));
+        painter.drawPolyline(polyline);
         const QString name = QString::fromStdString(line.name);
         legend -= fontMetrics().horizontalAdvance(name) + 2 * kMargin;
         painter.drawText(legend, kMargin + fontMetrics().ascent(), name);
