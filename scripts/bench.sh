@@ -14,7 +14,8 @@
 # three of a bare Qt Widgets window with one timer of the same period (so both
 # meet the same minutes of a shared machine); it prints the medians of CPU
 # share, peak RSS and the window thread's longest stall, and the ratio of idle
-# to bare.
+# to bare; then three runs of the Watch sheet polling 100 references (watch
+# mode), with the resident memory at half time and at the end.
 # `stalls` runs the real windowed program under Xvfb through a misbehaving
 # peer (bench/window_stalls.cpp) and reports the window thread's longest stall:
 # a peer flooding it with replies, About with an opener that takes 10 s, Close
@@ -127,3 +128,6 @@ echo "busy, median of three: ${cpu[busy]}% of a core (target <= 2%), peak RSS ${
 runs idle bare -- "$@"
 echo "idle window ${cpu[idle]}% against a bare Qt window with one timer ${cpu[bare]}%:" \
   "$(awk -v a="${cpu[idle]}" -v b="${cpu[bare]}" 'BEGIN { printf "%.2fx", (b > 0 ? a / b : 0) }') (target <= 1.5x)"
+runs watch -- "$@"
+echo "watch, median of three: ${cpu[watch]}% of a core (target <= 2%), peak RSS ${rss[watch]} kB;" \
+  "resident memory at half time and at the end above (with --seconds 1200: no growth from minute 10 to 20)"

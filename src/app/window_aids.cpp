@@ -39,6 +39,8 @@ int32_t KindNumber(window::ControlKind kind) {
             return aids::kind::kText;
         case window::ControlKind::List:
             return aids::kind::kList;
+        case window::ControlKind::Plot:  // drawn only; it takes no focus
+            return aids::kind::kNone;
     }
     return aids::kind::kNone;
 }

@@ -333,6 +333,7 @@ void QtWindowHost::Connect(const window::Control& control, QWidget* widget) {
         case ControlKind::Entry:
         case ControlKind::TextBox:
             ConnectEntry(control, widget);
+            if (!control.enterPresses.empty()) ConnectEnterPresses(control, widget);
             break;
         case ControlKind::Sheet: {
             auto* sheet = static_cast<QTabWidget*>(widget);
@@ -350,6 +351,7 @@ void QtWindowHost::Connect(const window::Control& control, QWidget* widget) {
         }
         case ControlKind::List:
             models_[name] = static_cast<QueueModel*>(static_cast<QTreeView*>(widget)->model());
+            if (control.editColumn >= 0) ConnectEditable(control, widget);
             break;
         default:
             break;

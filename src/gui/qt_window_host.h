@@ -69,6 +69,11 @@ public:
     void ShowStatus(std::string_view text) override;
     void ShowRowNotes(const window::Control& list, const std::vector<std::string>& notes) override;
     void ShowCounts(std::string_view text) override;
+    std::vector<std::size_t> SelectedRows(const window::Control& list) const override;
+    std::optional<window::CellEdit> TakeCellEdit(const window::Control& list) override;
+    void ShowTrend(const window::Control& plot, const std::vector<window::TrendLine>& lines) override;
+    std::optional<std::string> AskSaveFile(std::string_view suffix) override;
+    bool SavePicture(const window::Control& control, const std::string& file) override;
     void PlaceWindow(const window::Rect& place) override { place_ = place; }
     std::optional<window::Rect> WindowPlace() const override;
     void MessageBox(std::string_view text, std::string_view caption) override;
@@ -142,6 +147,9 @@ private:
     void PlaceStatusLine(QSize size);
     void UpdateVisibility();
     void Enqueue(int event, const std::string& field = {});
+    /// Editable lists and entries whose Enter presses a button (qt_window_host_edit.cpp).
+    void ConnectEditable(const window::Control& control, QWidget* widget);
+    void ConnectEnterPresses(const window::Control& control, QWidget* widget);
     void FocusMoved(QWidget* now);
     void PointerMoved(QWidget* widget, const QEvent& event);
     void Release(const std::string& control);
@@ -230,6 +238,7 @@ private:
     int seam_ = 0;
     window::Point pointer_;
     std::unique_ptr<QObject> pointerWatch_;
+    std::optional<window::CellEdit> cellEdit_;  // the edit behind a list's accepted event
     QTimer timer_;
     int32_t period_ = 0;
     QElapsedTimer busy_;  // since the toolkit last had a turn of its own

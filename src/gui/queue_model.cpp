@@ -8,10 +8,25 @@
 #include <QStyle>
 #include <cmath>
 
+#include "window/shown_names.h"
+
 namespace gui {
 
-QueueModel::QueueModel(std::vector<window::ListColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+QueueModel::QueueModel(std::vector<window::ListColumn> columns, QObject* parent, int editColumn)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), editColumn_(editColumn) {}
+
+Qt::ItemFlags QueueModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == editColumn_) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+// The window decides what an edit writes; the cell shows what it reads next.
+bool QueueModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != editColumn_ || !edited_) return false;
+    edited_(index.row(), value.toString());
+    return true;
+}
 
 const window::ListColumn& QueueModel::Column(int column) const { return columns_.at(static_cast<std::size_t>(column)); }
 
@@ -83,14 +98,21 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
     const auto& row = rows_[static_cast<std::size_t>(index.row())];
     const auto column = static_cast<std::size_t>(index.column());
     switch (role) {
-        case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
+            // A table of edited cells names each by its row and column ("V2000 Value").
+            if (editColumn_ >= 0 && !row.empty())
+                return QString::fromStdString(window::CellName(row.front(), columns_[column].header));
+            [[fallthrough]];
+        case Qt::DisplayRole:
+        case Qt::EditRole:
             return column < row.size() ? QString::fromStdString(row[column]) : QString();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 Qt::AlignVCenter | (columns_[column].align == window::Align::Left ? Qt::AlignLeft : Qt::AlignRight));
-        case Qt::ToolTipRole:
-        case Qt::AccessibleDescriptionRole: {
+        case Qt::AccessibleDescriptionRole:
+            if (editColumn_ >= 0) return column < row.size() ? QString::fromStdString(row[column]) : QString();
+            [[fallthrough]];
+        case Qt::ToolTipRole: {
             const auto at = static_cast<std::size_t>(index.row());
             if (at >= notes_.size() || notes_[at].empty()) return {};
             return QString::fromStdString(notes_[at]);

@@ -13,6 +13,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class QueueModel : public QAbstractTableModel {
 public:
-    QueueModel(std::vector<window::ListColumn> columns, QObject* parent);
+    /// `editColumn`: the column whose cells the user edits (-1 = none).
+    QueueModel(std::vector<window::ListColumn> columns, QObject* parent, int editColumn = -1);
+    /// Called with the row and the text when the user completes an edit.
+    void OnEdited(std::function<void(int, const QString&)> edited) { edited_ = std::move(edited); }
+    int EditColumn() const { return editColumn_; }
 
     /// Shows `rows` in this order. Returns false when nothing changed.
     bool SetRows(const Rows& rows);
@@ -38,6 +43,8 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
     void InsertOnTop(int count);
@@ -47,6 +54,8 @@ private:
     std::vector<window::ListColumn> columns_;
     Rows rows_;
     std::vector<std::string> notes_;
+    int editColumn_ = -1;
+    std::function<void(int, const QString&)> edited_;
 };
 
 /// Draws each cell with its column's indent and a border on its right. Plain

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QWidget>
 #include <iostream>
 
@@ -26,12 +27,18 @@ ScreenshotTour::ScreenshotTour(QtWindowHost& host, QString file, int ticks)
     watch_.start();
 }
 
-QString ScreenshotTour::SecondFile(const QString& file) {
+namespace {
+QString WithTag(const QString& file, const QString& tag) {
     const QFileInfo info(file);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
     const QString stem = suffix.isEmpty() ? file : file.left(file.size() - suffix.size());
-    return stem + "-formated" + suffix;
+    return stem + tag + suffix;
 }
+}  // namespace
+
+QString ScreenshotTour::SecondFile(const QString& file) { return WithTag(file, "-formated"); }
+
+QString ScreenshotTour::WatchFile(const QString& file) { return WithTag(file, "-watch"); }
 
 // The window's timer is the tour's clock, so it follows the window's own pace.
 void ScreenshotTour::WatchTicks() {
@@ -43,13 +50,17 @@ void ScreenshotTour::WatchTicks() {
 void ScreenshotTour::Tick() {
     if (done_) return;
     ++seen_;
-    if (seen_ == 0) return Start();  // after the first tick, as a user would start
+    if (seen_ == 0) return Start();   // after the first tick, as a user would start
+    if (seen_ == 1) Watch("X0..X1");  // the entry holds one reference at a time
     if (seen_ == ticks_) {
         Grab(file_);
         ShowTab("Sheet1", "Tab_Counters");
         ShowTab("Sheet2", "Tab_Formated");
     } else if (seen_ == ticks_ + kTicksBeforeSecondGrab) {
         Grab(SecondFile(file_));
+        ShowTrend();
+    } else if (seen_ == ticks_ + 2 * kTicksBeforeSecondGrab) {
+        Grab(WatchFile(file_));
         done_ = true;
         host_.Window()->close();  // the close box: the window saves and ends as usual
     }
@@ -64,7 +75,27 @@ void ScreenshotTour::Start() {
     Type("VMemAddr", QString::number(kAddressOffTheMap));
     Click("BRequestVMem");
     ShowTab("Sheet1", "Tab_Config");
+    // The simulator's counters CT0..CT3 count up and its inputs change: the Watch sheet polls them.
+    Watch("CTA0..CTA3");
+    Click("PollWatch");
     Click("BOpen");
+}
+
+void ScreenshotTour::Watch(const QString& references) {
+    auto* entry = qobject_cast<QLineEdit*>(host_.Widget("WatchEntry"));
+    if (entry == nullptr) return;
+    entry->setText(references);
+    Click("BWatchAdd");
+}
+
+// The Watch sheet in front, its counters and an input drawn in the trend.
+void ScreenshotTour::ShowTrend() {
+    ShowTab("Sheet2", "Tab_Watch");
+    auto* table = qobject_cast<QTreeView*>(host_.Widget("LWatch"));
+    if (table == nullptr || table->model() == nullptr) return;
+    for (int row : {0, 1, 2, 4})
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // As the keyboard does it, so the window holds the typed value until it reads it.

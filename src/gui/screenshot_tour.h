@@ -3,7 +3,9 @@
 // Config tab, asks for a V-memory word off the controller's map so that an
 // exception comes back, presses Open), lets the window's timer run, grabs the window
 // with the raw list in front, then brings the Counters tab and the formatted
-// list to the front, grabs it again, and closes the window with its close box.
+// list to the front, grabs it again, then the Watch sheet (counters and inputs
+// polled, four rows drawn in the trend) for a third picture, and closes the
+// window with its close box.
 //
 // It only clicks widgets and reads pixels; the window's logic sees ordinary
 // user actions. GUI thread only.
@@ -28,7 +30,9 @@ public:
 
     /// The second picture's file: "shot.png" -> "shot-formated.png".
     static QString SecondFile(const QString& file);
-    /// True once both pictures have been saved.
+    /// The third picture's file: "shot.png" -> "shot-watch.png".
+    static QString WatchFile(const QString& file);
+    /// True once the pictures have been saved.
     bool Done() const { return done_; }
     /// True when a picture could not be written.
     bool Failed() const { return failed_; }
@@ -41,6 +45,8 @@ private:
     /// Types the digits of `text` into an entry, replacing its contents, and presses Enter.
     void Type(const std::string& control, const QString& text);
     void ShowTab(const std::string& sheet, const std::string& tab);
+    void Watch(const QString& references);
+    void ShowTrend();
     void Grab(const QString& file);
 
     QtWindowHost& host_;

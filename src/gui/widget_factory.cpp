@@ -13,6 +13,7 @@
 
 #include "gui/queue_model.h"
 #include "gui/resources.h"
+#include "gui/trend_plot.h"
 #include "window/shown_names.h"
 
 namespace gui {
@@ -63,7 +64,7 @@ int ColumnWidth(const QTreeView& view, const window::ListColumn& column, int at,
 QWidget* MakeList(const window::Control& control, QWidget* client, const DialogUnits& units) {
     auto* view = new QTreeView(client);
     view->setHeader(new ListHeader(view));
-    auto* model = new QueueModel(control.columns, view);
+    auto* model = new QueueModel(control.columns, view, control.editColumn);
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
@@ -77,6 +78,11 @@ QWidget* MakeList(const window::Control& control, QWidget* client, const DialogU
     for (int c = 0; c < model->columnCount(); ++c) {
         view->header()->setSectionResizeMode(c, QHeaderView::Interactive);
         view->setColumnWidth(c, ColumnWidth(*view, control.columns[static_cast<std::size_t>(c)], c, units));
+    }
+    if (control.editColumn >= 0) {
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     return view;
 }
@@ -141,6 +147,8 @@ QWidget* CreateWidget(const window::Control& control, QWidget* client, const Dia
             return MakeEntry(control, client);
         case ControlKind::List:
             return MakeList(control, client, units);
+        case ControlKind::Plot:
+            return new TrendPlot(client);
     }
     return nullptr;
 }

@@ -32,7 +32,7 @@ CommsRow NewRequest(TestData& data) {
 bool EnterRequest(TestData& data, const CommsRow& row) {
     auto key = row.OutKeyDataBytes();
     bool waiting = std::any_of(data.QComms.begin(), data.QComms.end(), [&](const CommsRow& other) {
-        return other.Recieved == 0 && std::ranges::equal(other.OutKeyDataBytes(), key);
+        return other.Recieved == 0 && other.Owner == row.Owner && std::ranges::equal(other.OutKeyDataBytes(), key);
     });
     if (waiting) return false;
     InsertByIdentifier(data.QComms, row);

@@ -30,7 +30,7 @@ uint16_t NextTransactionIdentifier(TestData& data);
 CommsRow NewRequest(TestData& data);
 
 /// Enters `row` into the send log unless an unanswered row with the same key
-/// (everything after the transaction identifier) is waiting; the waiting row
+/// (everything after the transaction identifier) and owner is waiting; the waiting row
 /// will go out at the next tick anyway. Returns whether the row was entered.
 bool EnterRequest(TestData& data, const CommsRow& row);
 

@@ -173,7 +173,8 @@ void MyC::TakeInFrame(std::span<const uint8_t> frame) {
     showReceived();
     data_.Reconnect.Reset();  // the controller answers: a later failure starts the pace again
     if (shape == ReplyShape::Answer) row.Recieved = 1;
-    if (data_.WindowShown) {
+    // The Watch sheet's replies reach it through TookReply, never the tabs.
+    if (data_.WindowShown && row.Owner == kWindowOwner) {
         std::ranges::copy(row.OutModbusTcpFrame.DataBytes(), data_.LOutDataBytes.begin());
         std::ranges::copy(row.InModbusTcpFrame.DataBytes(), data_.LInDataBytes.begin());
         ApplyReply(data_, row, frame.size());

@@ -21,6 +21,9 @@
 #include "modbus/traffic_counts.h"
 #include "platform/fixed_text.h"
 
+inline constexpr int32_t kWindowOwner = 0;
+inline constexpr int32_t kWatchOwner = 1;
+
 /// One row of the send log: a request and the latest reply to it.
 struct CommsRow {
     int32_t Sent = 0;                          ///< 1 once transmitted at least once
@@ -32,6 +35,10 @@ struct CommsRow {
     ModbusTcpFrame InModbusTcpFrame;           ///< the latest reply (header in host order)
     /// Copies sent on the current connection that no reply has come back for yet.
     int32_t CopiesOwed = 0;
+    /// Who entered the request: kWindowOwner (the window's buttons and send-all
+    /// pass, whose replies fill the tabs) or kWatchOwner (the Watch sheet, which
+    /// takes its own replies).
+    int32_t Owner = 0;
 
     std::string_view OutPacketString() const { return OutModbusTcpFrame.PacketString(); }
     std::string_view InPacketString() const { return InModbusTcpFrame.PacketString(); }

@@ -25,6 +25,7 @@ enum class ControlKind {
     Entry,     // one line shown and typed under a picture
     TextBox,   // one line of free text
     List,      // rows of a queue in `columns`
+    Plot,      // lines of values over time, drawn by the host
 };
 
 struct NumberRange {
@@ -61,6 +62,10 @@ struct Control {
     std::string font{};     // "" = the window's font
     int fontSize = 0;
     std::vector<ListColumn> columns{};  // lists
+    int editColumn = -1;                // lists: the column whose cells the user edits; -1 = none.
+                                        // The first column then names each row ("V2000 Value").
+    std::string deletePresses{};        // lists: the button the Delete key presses
+    std::string enterPresses{};         // entries and text boxes: the button the Enter key presses
 
     /// Controls whose value the user changes and the window copies back on Update.
     bool TakesInput() const {

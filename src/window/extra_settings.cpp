@@ -31,6 +31,14 @@ ExtraSettings ReadExtraSettings(std::string_view file) {
     if (x != kMissing && y != kMissing && width != kMissing && height != kMissing)
         settings.window =
             Rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    const int64_t count = ReadSettingNumber(kWatchSection, "Count", 0, 0, kMostWatched, file);
+    for (int64_t n = 1; n <= count; ++n) {
+        std::string reference =
+            platform::GetPrivateProfileString(kWatchSection, "Reference" + std::to_string(n), "", file);
+        if (!reference.empty()) settings.watched.push_back(std::move(reference));
+    }
+    settings.pollWatch = ReadSettingNumber(kWatchSection, "PollWatch", 0, 0, 1, file) != 0 ? 1 : 0;
+    settings.watchStored = !platform::GetPrivateProfileString(kWatchSection, "Count", "", file).empty();
     return settings;
 }
 
@@ -47,6 +55,16 @@ void WriteExtraSettings(const ExtraSettings& settings, std::string_view file) {
         write(kWindowSection, "Y", place->y);
         write(kWindowSection, "Width", place->width);
         write(kWindowSection, "Height", place->height);
+    }
+    // A run that never watched anything leaves the file without [Watch].
+    if (settings.watchStored || !settings.watched.empty() || settings.pollWatch != 0) {
+        write(kWatchSection, "PollWatch", settings.pollWatch);
+        write(kWatchSection, "Count", static_cast<int64_t>(settings.watched.size()));
+        for (std::size_t n = 1; n <= settings.watched.size(); ++n)
+            if (!platform::WritePrivateProfileString(kWatchSection, "Reference" + std::to_string(n),
+                                                     settings.watched[n - 1], file) &&
+                failure.empty())
+                failure = platform::LastProfileWriteError();
     }
     if (!failure.empty()) NetDebugTrace("Settings not saved to " + std::string(file) + ": " + failure);
 }

@@ -1,5 +1,6 @@
 // The settings file's sections beside [Test]: [Connection] (the reply
-// time-out) and [Window] (where the window stood and its size). They are read
+// time-out), [Window] (where the window stood and its size) and [Watch] (the
+// Watch sheet's references and its Poll Watch box). They are read
 // when the window opens and written when it closes, together with [Test],
 // which they never touch, nor the framework's [__Dont_Touch_Me__]. A missing
 // or damaged key gives its default.
@@ -9,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/host.h"
 
@@ -17,6 +20,9 @@ namespace window {
 
 inline constexpr std::string_view kConnectionSection = "Connection";
 inline constexpr std::string_view kWindowSection = "Window";
+inline constexpr std::string_view kWatchSection = "Watch";
+/// Most references [Watch] keeps.
+inline constexpr int64_t kMostWatched = 10000;
 inline constexpr int32_t kDefaultReplyTimeoutSeconds = 5;
 inline constexpr int32_t kLongestReplyTimeoutSeconds = 3600;
 
@@ -28,6 +34,11 @@ struct ExtraSettings {
     bool replyTimeoutStored = false;
     /// [Window] X, Y, Width, Height in the desktop's pixels; none on a first run.
     std::optional<Rect> window;
+    /// [Watch] Count, Reference1 .. ReferenceN and PollWatch.
+    std::vector<std::string> watched{};
+    int32_t pollWatch = 0;
+    /// The file held [Watch]: it is written back even when the sheet is empty now.
+    bool watchStored = false;
 };
 
 ExtraSettings ReadExtraSettings(std::string_view file);

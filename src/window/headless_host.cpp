@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/threads.h"
 
@@ -130,6 +131,33 @@ void HeadlessHost::Press(const std::string& name) {
     FocusOn(name);
     Act(kAccepted, name);
 }
+
+void HeadlessHost::SelectRows(const std::string& list, std::vector<std::size_t> rows) {
+    Usable(list, {ControlKind::List});
+    std::ranges::sort(rows);
+    selectedRows_[list] = std::move(rows);
+}
+
+void HeadlessHost::EditCell(const std::string& list, std::size_t row, const std::string& text) {
+    Usable(list, {ControlKind::List});
+    FocusOn(list);
+    edit_ = CellEdit{row, text, false};
+    Act(kAccepted, list);
+}
+
+void HeadlessHost::ToggleCell(const std::string& list, std::size_t row) {
+    Usable(list, {ControlKind::List});
+    FocusOn(list);
+    edit_ = CellEdit{row, "", true};
+    Act(kAccepted, list);
+}
+
+std::vector<std::size_t> HeadlessHost::SelectedRows(const Control& list) const {
+    auto found = selectedRows_.find(list.name);
+    return found == selectedRows_.end() ? std::vector<std::size_t>{} : found->second;
+}
+
+std::optional<CellEdit> HeadlessHost::TakeCellEdit(const Control&) { return std::exchange(edit_, std::nullopt); }
 
 void HeadlessHost::Spin(const std::string& name, int64_t value) {
     const Control& control = Usable(name, {ControlKind::SpinBox});

@@ -56,6 +56,16 @@ public:
     void Press(const std::string& button);
     /// Moves a spin box to `value` with its arrows (the new-selection event).
     void Spin(const std::string& spinBox, int64_t value);
+    /// Selects rows of a list (replacing the selection).
+    void SelectRows(const std::string& list, std::vector<std::size_t> rows);
+    /// Types `text` into a cell of an editable list and presses Enter; or presses Space on it.
+    void EditCell(const std::string& list, std::size_t row, const std::string& text);
+    void ToggleCell(const std::string& list, std::size_t row);
+    /// The file the next AskSaveFile answers with ("" = the user cancels).
+    void SaveAs(std::string file) { saveAs_ = std::move(file); }
+    /// The lines the plot draws, and the pictures saved.
+    const std::vector<TrendLine>& Trend(const std::string& plot) const { return trends_.at(plot); }
+    const std::vector<std::string>& Pictures() const { return pictures_; }
     /// Brings `tab` to the front of its sheet.
     void SelectTab(const std::string& tab);
     /// The window's close box.
@@ -95,6 +105,16 @@ public:
     void ShowStatus(std::string_view text) override;
     void ShowCounts(std::string_view text) override { counts_ = text; }
     void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) override;
+    std::vector<std::size_t> SelectedRows(const Control& list) const override;
+    std::optional<CellEdit> TakeCellEdit(const Control& list) override;
+    void ShowTrend(const Control& plot, const std::vector<TrendLine>& lines) override { trends_[plot.name] = lines; }
+    std::optional<std::string> AskSaveFile(std::string_view) override {
+        return saveAs_.empty() ? std::nullopt : std::optional(saveAs_);
+    }
+    bool SavePicture(const Control&, const std::string& file) override {
+        pictures_.push_back(file);
+        return true;
+    }
     void MessageBox(std::string_view text, std::string_view caption) override;
     void DrawBox(const DrawnBox& box) override;
     void DrawCharacter(const DrawnCharacter& character) override;
@@ -129,6 +149,11 @@ private:
     std::size_t showCalls_ = 0;
     std::map<std::string, std::vector<std::vector<std::string>>> rows_;
     std::map<std::string, std::vector<std::string>> notes_;
+    std::map<std::string, std::vector<std::size_t>> selectedRows_;
+    std::optional<CellEdit> edit_;
+    std::string saveAs_;
+    std::map<std::string, std::vector<TrendLine>> trends_;
+    std::vector<std::string> pictures_;
     std::string status_;
     std::string counts_;
     std::map<std::string, std::string> currentTab_;  // sheet -> tab

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "window/control.h"
@@ -66,6 +67,23 @@ struct DrawnCharacter {
     bool operator==(const DrawnCharacter&) const = default;
 };
 
+/// What the user did to a cell of an editable list: typed `text` into it and
+/// pressed Enter, or pressed Space on it (`toggle`).
+struct CellEdit {
+    std::size_t row = 0;
+    std::string text;
+    bool toggle = false;
+};
+
+/// One line of a plot: its name and points (seconds from now, so 0 or less;
+/// value), drawn as steps for bits.
+struct TrendLine {
+    std::string name;
+    bool steps = false;
+    std::vector<std::pair<double, double>> points;
+    bool operator==(const TrendLine&) const = default;
+};
+
 class WindowHost {
 public:
     virtual ~WindowHost() = default;
@@ -115,6 +133,34 @@ public:
     virtual void ShowRowNotes(const Control& list, const std::vector<std::string>& notes) {
         (void)list;
         (void)notes;
+    }
+
+    /// The rows of `list` the user selected, ascending (lists that select nothing: none).
+    virtual std::vector<std::size_t> SelectedRows(const Control& list) const {
+        (void)list;
+        return {};
+    }
+    /// The cell edit behind the accepted event of an editable list, taken once.
+    virtual std::optional<CellEdit> TakeCellEdit(const Control& list) {
+        (void)list;
+        return std::nullopt;
+    }
+
+    /// Draws `lines` in `plot`.
+    virtual void ShowTrend(const Control& plot, const std::vector<TrendLine>& lines) {
+        (void)plot;
+        (void)lines;
+    }
+    /// Asks where to save a file ending in `suffix` ("png", "csv"); none when the user cancels.
+    virtual std::optional<std::string> AskSaveFile(std::string_view suffix) {
+        (void)suffix;
+        return std::nullopt;
+    }
+    /// Saves what `control` shows as a PNG picture; false when it could not.
+    virtual bool SavePicture(const Control& control, const std::string& file) {
+        (void)control;
+        (void)file;
+        return false;
     }
 
     /// A modal message box; "|" starts a new line. Returns when the user has closed it.

@@ -10,7 +10,7 @@ namespace {
 
 /// Controls whose name is not their caption or prompt: those without one, and
 /// buttons whose caption repeats on another tab, named with their tab's word.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kFixedNames{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kFixedNames{{
     {"LRaw", "Raw list"},
     {"LFormatted", "Formated list"},
     {"BPostTimerEvent", "One tick"},
@@ -25,6 +25,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kFixedNa
     {"Button_ControlRelays_AllOff", "All Off (Control relays)"},
     {"BClearRaw", "Clear (Raw list)"},
     {"BClearFormated", "Clear (Formated list)"},
+    {"WatchEntry", "Watch reference"},
+    {"LWatch", "Watch table"},
+    {"BWatchAdd", "Add (Watch)"},
+    {"BWatchDelete", "Delete (Watch)"},
+    {"Trend", "Trend of the selected rows"},
 }};
 
 /// Boxes of a table, named by the word their tab stands for and the label beside them.
@@ -98,6 +103,10 @@ std::string ShownName(const WindowDeclaration& declaration, const Control& contr
             break;
     }
     return control.name;
+}
+
+std::string CellName(std::string_view row, std::string_view column) {
+    return std::string(row) + " " + std::string(column);
 }
 
 }  // namespace window

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "window/control.h"
 
@@ -15,6 +16,9 @@ namespace window {
 
 /// The name a person knows `control` by.
 std::string ShownName(const WindowDeclaration& declaration, const Control& control);
+
+/// A cell of a table, by its row's name and its column ("V2000 Value").
+std::string CellName(std::string_view row, std::string_view column);
 
 /// `text` without its "&" shortcut marks ("&All On" is "All On").
 std::string WithoutShortcutMarks(const std::string& text);

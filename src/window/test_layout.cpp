@@ -63,6 +63,7 @@ void AddConfigTab(std::vector<Control>& out) {
         out.push_back(Bound(Make(name, K::CheckBox, text, tab, 8, y), name));
         y += 14;
     }
+    out.push_back(Bound(Make("PollWatch", K::CheckBox, "Poll Watch", tab, 8, y), "PollWatch"));
 }
 
 void AddInputsTab(std::vector<Control>& out) {
@@ -139,10 +140,39 @@ void AddBelowSheet(std::vector<Control>& out) {
     out.push_back(about);
 }
 
+// The Watch sheet: references typed above a table of their values.
+void AddWatchTab(std::vector<Control>& out) {
+    const std::string tab = "Tab_Watch";
+    out.push_back(Make("WatchEntry_Prompt", K::Prompt, "Reference:", tab, 175, 22));
+    Control entry = Bound(Make("WatchEntry", K::TextBox, "", tab, 215, 20, 70, 11), "WatchEntry");
+    entry.enterPresses = "BWatchAdd";
+    out.push_back(entry);
+    out.push_back(Make("BWatchAdd", K::Button, "Add", tab, 289, 19, 32, 13));
+    out.push_back(Make("BWatchDelete", K::Button, "Delete", tab, 325, 19, 36, 13));
+    out.push_back(Make("BRequestWatch", K::Button, "Request Watch", tab, 499, 19, 66, 13));
+    Control table = Make("LWatch", K::List, "", tab, 174, 36, 391, 190);
+    table.use = "QWatch";
+    table.columns = {
+        {"Reference", 60, "s20", "Reference", Align::Left, 2},
+        {"Address", 36, "n-7", "Address"},
+        {"Value", 80, "s80", "Value"},
+        {"Raw", 70, "s80", "Raw", Align::Left, 2},
+        {"Updated", 50, "s20", "Updated", Align::Right, 0, "00:00:00.00"},
+        {"Status", 90, "s80", "Status", Align::Left, 2},
+    };
+    table.editColumn = 2;
+    table.deletePresses = "BWatchDelete";
+    out.push_back(table);
+    out.push_back(Make("Trend", K::Plot, "", tab, 174, 229, 391, 88));
+    out.push_back(Make("BTrendPng", K::Button, "Save PNG", tab, 459, 320, 50, 12));
+    out.push_back(Make("BTrendCsv", K::Button, "Save CSV", tab, 515, 320, 50, 12));
+}
+
 void AddLists(std::vector<Control>& out) {
     out.push_back(Make("Sheet2", K::Sheet, "", "", 171, 4, 398, 331));
     out.push_back(Make("Tab_Raw", K::Tab, "Raw", "Sheet2", 0, 0));
     out.push_back(Make("Tab_Formated", K::Tab, "Formated", "Sheet2", 0, 0));
+    out.push_back(Make("Tab_Watch", K::Tab, "Watch", "Sheet2", 0, 0));
     out.push_back(Make("BClearRaw", K::Button, "Clear", "Tab_Raw", 521, 23, 44, 9));
     Control raw = Make("LRaw", K::List, "", "Tab_Raw", 175, 38, 389, 290);
     raw.use = "QReturn";
@@ -166,6 +196,7 @@ void AddLists(std::vector<Control>& out) {
         {"InLength", 28, "n-7", "InModbusTcpFrame.InLengthField"},
     };
     out.push_back(formatted);
+    AddWatchTab(out);
 }
 
 WindowDeclaration Build() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "modbus/requests.h"
 #include "modbus/send_log.h"
@@ -26,8 +27,33 @@ TestWindow::TestWindow(WindowHost& host, TestWindowParts parts)
     if (parts_.productAddress.empty()) parts_.productAddress = kProductAddress;
     connection_ = parts_.connection(Data, *this);
     Bind();
-    ThisWindow.SetAfterDisplay(
-        [this] { statusLine_.Show(ThisWindow.Host(), *connection_, Data, ThisWindow.Timer() > 0); });
+    ThisWindow.SetAfterDisplay([this] {
+        statusLine_.Show(ThisWindow.Host(), *connection_, Data, ThisWindow.Timer() > 0);
+        ShowTrend();
+    });
+}
+
+void TestWindow::ShowTrend() {
+    const Control* plot = ThisWindow.Declaration().Find("Trend");
+    std::vector<std::size_t> rows = ThisWindow.Host().SelectedRows(*ThisWindow.Declaration().Find("LWatch"));
+    const int64_t now = platform::TheClock().Ticks();
+    // New values redraw the plot at most once a second: its ten minutes span
+    // about 0.6 s a pixel, and a full trend is thousands of points.
+    if (rows == trendRows_ && (Watch.Changes() == trendChanges_ || now - trendShownAt_ < kTrendRedrawGap)) return;
+    trendRows_ = std::move(rows);
+    trendChanges_ = Watch.Changes();
+    trendShownAt_ = now;
+    std::vector<TrendLine> lines;
+    for (std::size_t index : trendRows_) {
+        if (index >= Watch.Rows().size() || Watch.Rows()[index].trend.empty()) continue;
+        const WatchRow& row = Watch.Rows()[index];
+        TrendLine& line = lines.emplace_back();
+        line.name = row.reference.name;
+        line.steps = row.IsBit();
+        for (const TrendPoint& point : row.trend)
+            line.points.emplace_back(static_cast<double>(point.ticks - now) / 100.0, point.value);
+    }
+    ThisWindow.Host().ShowTrend(*plot, lines);
 }
 
 TestWindow::~TestWindow() = default;
@@ -61,6 +87,16 @@ void TestWindow::Bind() {
         std::size_t at = 0;
         for (const ReturnRow& line : Data.QReturn) FillRow(rows[at++], line.ReturnString.View());
     });
+    bindings_.BindNumber("PollWatch", Watch.PollWatch);
+    bindings_.BindText("WatchEntry", WatchEntry);
+    bindings_.BindRows("QWatch", [this](std::vector<Row>& rows) {
+        const int32_t now = platform::ClockTime();
+        rows.resize(Watch.Rows().size());
+        std::size_t at = 0;
+        for (const WatchRow& row : Watch.Rows())
+            FillRow(rows[at++], row.reference.name, int64_t{row.reference.address}, row.value, row.raw, row.updated,
+                    Watch.Status(row, now));
+    });
     bindings_.BindRows("QComms", [this](std::vector<Row>& rows) {
         rows.resize(Data.QComms.size());
         std::size_t at = 0;
@@ -73,6 +109,11 @@ void TestWindow::Bind() {
                     int64_t{in.LengthField()});
         }
     });
+}
+
+void TestWindow::TookReply(const CommsRow& row) {
+    statusLine_.Status().TookReply(row);
+    if (row.Owner == kWatchOwner) Watch.TookReply(row, platform::ClockTime());
 }
 
 ThisWindowClass::ThisWindowClass(TestWindow& owner, WindowHost& host, Bindings& bindings)
@@ -92,6 +133,8 @@ int ThisWindowClass::Init() {
     ReadExtraSettings(t_.Extra, Host(), t_.SettingsFile());
     t_.Data.ReplyTimeout = t_.Extra.replyTimeoutSeconds * 100;
     t_.Status().SetReplyTimeout(t_.Extra.replyTimeoutSeconds);
+    t_.Watch.SetReferences(t_.Extra.watched);
+    t_.Watch.PollWatch = t_.Extra.pollWatch;
     settingsRead_ = true;
     ApplyServerOverride();
     t_.Data.Gti = 0;
@@ -113,6 +156,7 @@ int ThisWindowClass::Init() {
 
 int ThisWindowClass::TakeEvent() {
     t_.Connection().TakeEvent(Event());
+    t_.Watch.EnterFollowing(t_.Data, platform::ClockTime());
     t_.ThisHyperLink().TakeEvent();
     t_.FocusHighlightManager().TakeEvent();
     return WindowManager::TakeEvent();
@@ -157,6 +201,7 @@ void ThisWindowClass::SendAllPass() {
     if (data.SendControlRelays) rSendControlRelays(data);
     if (data.RequestAllCounters) rRequestAllCounters(data);
     if (data.SendAllCounters) rSendAllCounters(data);
+    if (t_.Watch.PollWatch) t_.Watch.RequestAll(data, now);
 }
 
 int ThisWindowClass::TakeNewSelection() {
@@ -175,6 +220,7 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
     TestData& data = t_.Data;
     if (control == "TimerValue") return SetTimer(data.TimerValue);
     if (control == "PlcRange") return ConvertPlcRange();
+    if (control == "LWatch") return EditWatched();
     using Action = void (*)(ThisWindowClass&, TestData&);
     // Whether the action reaches the controller: such an action does nothing
     // when a typed value was refused, since it would send what the user did
@@ -201,7 +247,16 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
         {"BClose", false,
          [](ThisWindowClass& w, TestData&) { w.pass_.Cancel(), w.t_.Connection().Close(), w.SetTimer(0); }},
         {"BClearRaw", false, [](ThisWindowClass&, TestData& d) { ClearRawList(d); }},
-        {"BClearFormated", false, [](ThisWindowClass&, TestData& d) { ClearSendLog(d); }},
+        {"BClearFormated", false, [](ThisWindowClass& w, TestData& d) { ClearSendLog(d), w.t_.Watch.Forget(d); }},
+        {"BWatchAdd", false, [](ThisWindowClass& w, TestData&) { w.AddWatched(); }},
+        {"BWatchDelete", false,
+         [](ThisWindowClass& w, TestData&) {
+             w.t_.Watch.Remove(w.Host().SelectedRows(*w.Declaration().Find("LWatch")));
+         }},
+        {"BTrendPng", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("png"); }},
+        {"BTrendCsv", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("csv"); }},
+        {"BRequestWatch", true,
+         [](ThisWindowClass& w, TestData& d) { w.t_.Watch.RequestAll(d, platform::ClockTime()); }},
     };
     for (const auto& button : kButtons) {
         if (button.name != control) continue;
@@ -210,6 +265,46 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
         button.action(*this, data);
         return;
     }
+}
+
+// A reference the model refuses adds no row and says why, in the command
+// line's words; the entry keeps it for correcting.
+void ThisWindowClass::AddWatched() {
+    std::string error;
+    const std::string typed = t_.WatchEntry.Str();
+    if (typed.empty()) return;
+    if (!t_.Watch.Add(typed, error)) return Message(error, "Brackwater");
+    t_.WatchEntry = "";
+}
+
+// A cell of the Watch table was edited (Enter) or toggled (Space). A value the
+// row refuses writes nothing; the row's Status says why.
+void ThisWindowClass::EditWatched() {
+    const auto edit = Host().TakeCellEdit(*Declaration().Find("LWatch"));
+    if (!edit) return;
+    if (!Update()) return FocusRefused();  // a refused value elsewhere stops what reaches the controller
+    std::string error;
+    const int32_t now = platform::ClockTime();
+    if (edit->toggle)
+        t_.Watch.Toggle(t_.Data, edit->row, now, error);
+    else
+        t_.Watch.Write(t_.Data, edit->row, edit->text, now, error);
+}
+
+// The trend as the plot draws it (PNG) or as numbers (CSV) of the selected rows.
+void ThisWindowClass::SaveTrend(std::string_view suffix) {
+    const auto file = Host().AskSaveFile(suffix);
+    if (!file) return;
+    bool saved = false;
+    if (suffix == "png") {
+        saved = Host().SavePicture(*Declaration().Find("Trend"), *file);
+    } else {
+        const auto rows = Host().SelectedRows(*Declaration().Find("LWatch"));
+        std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+        out << t_.Watch.TrendCsv(rows);
+        saved = static_cast<bool>(out.flush());
+    }
+    if (!saved) Message("The trend could not be saved to " + *file, "Brackwater");
 }
 
 // The run's own server replaces the stored one in the window; the stored one
@@ -253,6 +348,8 @@ int ThisWindowClass::Kill() {
         const ServerAndPort shown{t_.Data.Server.Str(), t_.Data.Port};
         WriteTestSettings(t_.Data, storedServer_ ? ServerToKeep(shown, *storedServer_, *t_.ServerOverride()) : shown,
                           t_.SettingsFile());
+        t_.Extra.watched = t_.Watch.References();
+        t_.Extra.pollWatch = t_.Watch.PollWatch;
         WriteExtraSettings(t_.Extra, Host(), t_.SettingsFile());
     }
     GlobalErrors.SetProcedureName("");

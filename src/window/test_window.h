@@ -21,6 +21,7 @@
 #include "window/status_line.h"
 #include "window/test_settings.h"
 #include "window/variable.h"
+#include "window/watch_sheet.h"
 #include "window/window_aids.h"
 #include "window/window_manager.h"
 
@@ -47,6 +48,9 @@ private:
     void OpenButton();
     void ApplyServerOverride();
     void RunAccepted(const std::string& control);
+    void AddWatched();
+    void EditWatched();
+    void SaveTrend(std::string_view suffix);
 
     TestWindow& t_;
     PacedPass pass_;                             // this tick's frames, the after-send pause apart
@@ -85,6 +89,8 @@ public:
 
     TestData Data;
     ExtraSettings Extra;  // the settings file's sections beside [Test]
+    WatchSheet Watch;
+    platform::BlankPadded<256> WatchEntry;  // the reference typed above the Watch table
     ThisWindowClass ThisWindow;
 
     MyC& Connection() { return *connection_; }
@@ -98,11 +104,13 @@ public:
 
 private:
     void Bind();
+    /// Draws the selected rows' trends when the selection or the values changed.
+    void ShowTrend();
     int32_t TimerPeriod() const override { return ThisWindow.Timer(); }
     void SetTimerPeriod(int32_t hundredths) override { ThisWindow.SetTimer(hundredths); }
     void ShowMessage(std::string_view text) override { ThisWindow.Message(text, "Brackwater"); }
     void Refresh() override { ThisWindow.Display(); }
-    void TookReply(const CommsRow& row) override { statusLine_.Status().TookReply(row); }
+    void TookReply(const CommsRow& row) override;
 
     // Released in reverse: the focus and link aids, then the connection, then the window.
     TestWindowParts parts_;
@@ -111,6 +119,10 @@ private:
     std::unique_ptr<HyperLinkAid> link_;
     std::unique_ptr<FocusHighlightAid> focus_;
     StatusLine statusLine_;
+    std::vector<std::size_t> trendRows_;  // the rows the trend last drew
+    uint64_t trendChanges_ = 0;           // and the sheet's count of replies then
+    int64_t trendShownAt_ = 0;            // clock ticks of the last drawing
+    static constexpr int64_t kTrendRedrawGap = 100;
 };
 
 /// The window procedure: runs the test window on `host` until it closes and

@@ -107,7 +107,7 @@ TEST_F(LayoutTest, SheetsShowTheirTabsInOrder) {
     };
     EXPECT_EQ(labels("Sheet1"), (std::vector<std::string>{"Config", "Inputs", "Outputs", "ControlRelays", "Counters",
                                                           "VMem", "Utility"}));
-    EXPECT_EQ(labels("Sheet2"), (std::vector<std::string>{"Raw", "Formated"}));
+    EXPECT_EQ(labels("Sheet2"), (std::vector<std::string>{"Raw", "Formated", "Watch"}));
     EXPECT_EQ(labels("Sheet3"), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "10", "11", "12",
                                                           "13", "14", "15", "16", "17"}));
 }

@@ -39,7 +39,7 @@ protected:
     std::filesystem::path pictures_;
 };
 
-TEST_F(ScreenshotTourTest, TicksTheBoxesOpensGrabsTwiceAndCloses) {
+TEST_F(ScreenshotTourTest, TicksTheBoxesOpensGrabsThriceAndCloses) {
     window::TestWindowParts parts;
     parts.serverOverride = window::ServerAndPort{"127.0.0.1", 5020};
     StartWindow("", std::move(parts));
@@ -55,13 +55,14 @@ TEST_F(ScreenshotTourTest, TicksTheBoxesOpensGrabsTwiceAndCloses) {
     EXPECT_EQ(window->Data.SendOutputs, 0);
     EXPECT_EQ(window->Data.VMemAddr, 30000);  // typed for the exception the pictures show
     EXPECT_EQ(connection->opens, std::vector<std::string>{"127.0.0.1:5020"});
-    for (const QString& picture : {file, gui::ScreenshotTour::SecondFile(file)}) {
+    EXPECT_EQ(window->Watch.References().size(), 6u);
+    for (const QString& picture : {file, gui::ScreenshotTour::SecondFile(file), gui::ScreenshotTour::WatchFile(file)}) {
         const QImage image(picture);
         EXPECT_FALSE(image.isNull()) << picture.toStdString();
         EXPECT_EQ(image.size(), host->Window()->size()) << picture.toStdString();
     }
     EXPECT_EQ(Find<QTabWidget>("Sheet1")->currentWidget(), host->Widget("Tab_Counters"));
-    EXPECT_EQ(Find<QTabWidget>("Sheet2")->currentWidget(), host->Widget("Tab_Formated"));
+    EXPECT_EQ(Find<QTabWidget>("Sheet2")->currentWidget(), host->Widget("Tab_Watch"));
     EXPECT_FALSE(window->ThisWindow.Running());  // closed through the close box, as a user would
 }
 
