@@ -42,3 +42,12 @@ std::string DecToHex(int32_t pInteger, int32_t pReturnSize) {
     }
     return text;
 }
+
+std::string OctalText(uint32_t number) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + number % 8));
+        number /= 8;
+    } while (number != 0);
+    return digits;
+}

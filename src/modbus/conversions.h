@@ -24,6 +24,10 @@ inline int32_t BcdToDec(uint8_t High, uint8_t Low) {
 /// 8 and 9 count with their decimal value at their octal place.
 int32_t OctToDec(std::string_view pOctValue);
 
+/// `number` in octal digits, without leading zeros ("0" for 0): the numbering
+/// of the DL06's memory references (counter 8 is CT10).
+std::string OctalText(uint32_t number);
+
 /// The low `pReturnSize` x 4 bits of `pInteger` as upper-case hexadecimal digits
 /// with leading zeros (DecToHex(300, 2) == "2C"). Widths outside 1 .. 8 are
 /// taken as the nearest of 0 and 8.

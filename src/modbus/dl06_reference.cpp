@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "modbus/conversions.h"
 #include "modbus/echo_text.h"
 
 namespace dl06 {
@@ -48,15 +49,6 @@ bool Whole(std::string_view text, int base, uint32_t& value) {
     const char* end = text.data() + text.size();
     auto [at, failure] = std::from_chars(text.data(), end, value, base);
     return !text.empty() && failure == std::errc() && at == end;
-}
-
-std::string Octal(uint32_t number) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + number % 8));
-        number /= 8;
-    } while (number != 0);
-    return digits;
 }
 
 std::string Bad(std::string_view text, std::string_view why) {
@@ -190,9 +182,9 @@ std::optional<std::vector<Reference>> ParseReferences(std::string_view text, std
         reference.view = view;
         if (view == View::WordBit) {
             reference.bit = static_cast<uint8_t>(first->bit);
-            reference.name = "B" + Octal(number) + "." + std::to_string(first->bit);
+            reference.name = "B" + OctalText(number) + "." + std::to_string(first->bit);
         } else {
-            reference.name = std::string(type.prefix) + Octal(number) + viewName;
+            reference.name = std::string(type.prefix) + OctalText(number) + viewName;
         }
         references.push_back(std::move(reference));
     }

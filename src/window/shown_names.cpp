@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "modbus/conversions.h"
+
 namespace window {
 
 namespace {
@@ -43,15 +45,6 @@ constexpr std::string_view kCounterPrefix = "CounterCurrentValues_";
 constexpr std::string_view kCounterPagePrefix = "Tab_Counters_";  // + the page's octal label
 constexpr std::string_view kCounterRowPrefix = "CounterRow_";     // + label "_" row digit
 
-std::string OctalText(int value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 8));
-        value /= 8;
-    } while (value > 0);
-    return digits;
-}
-
 std::string TrimmedPrompt(const std::string& text) {
     std::string shown = WithoutShortcutMarks(text);
     if (!shown.empty() && shown.back() == ':') shown.pop_back();
@@ -78,7 +71,7 @@ std::string ShownName(const WindowDeclaration& declaration, const Control& contr
         if (name.starts_with(prefix)) return std::string(word) + control.text;
     // Counter n (from 1) is the counter the window labels with its octal number n - 1.
     if (name.starts_with(kCounterPrefix))
-        return "Counter " + OctalText(std::stoi(control.name.substr(kCounterPrefix.size())) - 1);
+        return "Counter " + OctalText(static_cast<uint32_t>(std::stoi(control.name.substr(kCounterPrefix.size())) - 1));
     // A counter page holds the eight counters its label starts ("12": 120 to 127);
     // the digit beside a counter says the counter it labels.
     if (name.starts_with(kCounterPagePrefix)) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "modbus/conversions.h"
+
 namespace window {
 namespace {
 
@@ -31,9 +33,7 @@ Control Spin(Control c, int64_t high) {
     return c;
 }
 
-std::string Octal(int value) {
-    return value < 8 ? std::to_string(value) : std::to_string(value / 8) + std::to_string(value % 8);
-}
+std::string Octal(int value) { return OctalText(static_cast<uint32_t>(value)); }
 
 std::string Entry(const std::string& base, int n) { return base + "[" + std::to_string(n) + "]"; }
 
