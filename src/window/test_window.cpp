@@ -16,7 +16,9 @@ namespace window {
 TestWindow::TestWindow(WindowHost& host, TestWindowParts parts)
     : ThisWindow(*this, host, bindings_),
       parts_(std::move(parts)),
-      statusLine_(ThisWindow.Declaration().Find("LFormatted")) {
+      statusLine_(ThisWindow.Declaration().Find("LFormatted")),
+      watchList_(*ThisWindow.Declaration().Find("LWatch")),
+      trendPlot_(*ThisWindow.Declaration().Find("Trend")) {
     if (!parts_.connection)
         parts_.connection = [](TestData& data, TestWindowServices& window) {
             return std::make_unique<MyC>(data, window);
@@ -34,8 +36,7 @@ TestWindow::TestWindow(WindowHost& host, TestWindowParts parts)
 }
 
 void TestWindow::ShowTrend() {
-    const Control* plot = ThisWindow.Declaration().Find("Trend");
-    std::vector<std::size_t> rows = ThisWindow.Host().SelectedRows(*ThisWindow.Declaration().Find("LWatch"));
+    std::vector<std::size_t> rows = ThisWindow.Host().SelectedRows(watchList_);
     const int64_t now = platform::TheClock().Ticks();
     // New values redraw the plot at most once a second: its ten minutes span
     // about 0.6 s a pixel, and a full trend is thousands of points.
@@ -53,7 +54,7 @@ void TestWindow::ShowTrend() {
         for (const TrendPoint& point : row.trend)
             line.points.emplace_back(static_cast<double>(point.ticks - now) / 100.0, point.value);
     }
-    ThisWindow.Host().ShowTrend(*plot, lines);
+    ThisWindow.Host().ShowTrend(trendPlot_, lines);
 }
 
 TestWindow::~TestWindow() = default;
@@ -250,9 +251,7 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
         {"BClearFormated", false, [](ThisWindowClass& w, TestData& d) { ClearSendLog(d), w.t_.Watch.Forget(d); }},
         {"BWatchAdd", false, [](ThisWindowClass& w, TestData&) { w.AddWatched(); }},
         {"BWatchDelete", false,
-         [](ThisWindowClass& w, TestData&) {
-             w.t_.Watch.Remove(w.Host().SelectedRows(*w.Declaration().Find("LWatch")));
-         }},
+         [](ThisWindowClass& w, TestData&) { w.t_.Watch.Remove(w.Host().SelectedRows(w.t_.WatchList())); }},
         {"BTrendPng", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("png"); }},
         {"BTrendCsv", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("csv"); }},
         {"BRequestWatch", true,
@@ -280,7 +279,7 @@ void ThisWindowClass::AddWatched() {
 // A cell of the Watch table was edited (Enter) or toggled (Space). A value the
 // row refuses writes nothing; the row's Status says why.
 void ThisWindowClass::EditWatched() {
-    const auto edit = Host().TakeCellEdit(*Declaration().Find("LWatch"));
+    const auto edit = Host().TakeCellEdit(t_.WatchList());
     if (!edit) return;
     if (!Update()) return FocusRefused();  // a refused value elsewhere stops what reaches the controller
     std::string error;
@@ -297,9 +296,9 @@ void ThisWindowClass::SaveTrend(std::string_view suffix) {
     if (!file) return;
     bool saved = false;
     if (suffix == "png") {
-        saved = Host().SavePicture(*Declaration().Find("Trend"), *file);
+        saved = Host().SavePicture(t_.TrendPlot(), *file);
     } else {
-        const auto rows = Host().SelectedRows(*Declaration().Find("LWatch"));
+        const auto rows = Host().SelectedRows(t_.WatchList());
         std::ofstream out(*file, std::ios::binary | std::ios::trunc);
         out << t_.Watch.TrendCsv(rows);
         saved = static_cast<bool>(out.flush());

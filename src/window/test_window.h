@@ -91,6 +91,9 @@ public:
     ExtraSettings Extra;  // the settings file's sections beside [Test]
     WatchSheet Watch;
     platform::BlankPadded<256> WatchEntry;  // the reference typed above the Watch table
+    /// The Watch table and the trend under it, looked up once: every Display shows the trend.
+    const Control& WatchList() const { return watchList_; }
+    const Control& TrendPlot() const { return trendPlot_; }
     ThisWindowClass ThisWindow;
 
     MyC& Connection() { return *connection_; }
@@ -119,6 +122,8 @@ private:
     std::unique_ptr<HyperLinkAid> link_;
     std::unique_ptr<FocusHighlightAid> focus_;
     StatusLine statusLine_;
+    const Control& watchList_;
+    const Control& trendPlot_;
     std::vector<std::size_t> trendRows_;  // the rows the trend last drew
     uint64_t trendChanges_ = 0;           // and the sheet's count of replies then
     int64_t trendShownAt_ = 0;            // clock ticks of the last drawing
