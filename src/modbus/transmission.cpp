@@ -74,16 +74,17 @@ bool SendPacket(TestData& data, NetSimple& connection, CommsRow& row) {
 }
 
 void TransmissionPass(TestData& data, NetSimple& connection) {
-    SortForSending(data.QComms);
-    const bool resendsAllowed = ResendsAllowed(connection);
-    for (std::size_t i = 0; i < data.QComms.size(); ++i) {
-        if (data.QComms[i].Recieved == 0) SendRow(data, connection, data.QComms[i], resendsAllowed);
-    }
-    SortForDisplay(data.QComms);
+    PacedPass pass;
+    pass.Begin(data, connection, 0);
 }
 
 int32_t PacedPass::Begin(TestData& data, NetSimple& connection) {
+    return Begin(data, connection, std::clamp(data.AfterSendPauseValue, 0, kLongestAfterSendPause));
+}
+
+int32_t PacedPass::Begin(TestData& data, NetSimple& connection, int32_t pauseMs) {
     if (underWay_) return 0;
+    pause_ = pauseMs;
     identifiers_.clear();
     for (const CommsRow& row : data.QComms)
         if (row.Recieved == 0) identifiers_.push_back(row.OutModbusTcpFrame.TransactionIdentifier());
@@ -96,7 +97,7 @@ int32_t PacedPass::Begin(TestData& data, NetSimple& connection) {
 
 int32_t PacedPass::Next(TestData& data, NetSimple& connection) {
     if (!underWay_) return 0;
-    const int32_t pause = std::clamp(data.AfterSendPauseValue, 0, kLongestAfterSendPause);
+    const int32_t pause = pause_;
     bool sent = false;
     while (next_ < identifiers_.size()) {
         CommsRow* row = WaitingRow(data, identifiers_[next_++]);

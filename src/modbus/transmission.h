@@ -48,6 +48,8 @@ public:
     /// Starts a pass unless one is under way. Returns the milliseconds until
     /// Next is due, or 0 when the pass is already over.
     int32_t Begin(TestData& data, NetSimple& connection);
+    /// The same with its own pause between frames (0: all at once).
+    int32_t Begin(TestData& data, NetSimple& connection, int32_t pauseMs);
     /// Sends the pass's next row still waiting; returns as Begin does.
     int32_t Next(TestData& data, NetSimple& connection);
     bool UnderWay() const { return underWay_; }
@@ -57,6 +59,7 @@ public:
 private:
     std::vector<uint16_t> identifiers_;  // the rows to visit, ascending
     std::size_t next_ = 0;
+    int32_t pause_ = 0;  // milliseconds between frames, fixed for the pass
     bool resendsAllowed_ = true;
     bool underWay_ = false;
 };
