@@ -270,7 +270,11 @@ bool NoteConnectStarted(SocketHandle s, int32_t outcome) {
         state.outcomeKnown = outcome != 0;
         state.outcome = outcome;
         reported = true;
-        return true;
+        // Joining the set now brings the connect's edge, even one that came
+        // before: only an outcome the system gave at once needs a look.
+        const bool wasInSet = state.registeredIn >= 0;
+        Register(s, state);
+        return state.outcomeKnown || wasInSet || state.registeredIn < 0;
     });
     return reported;
 }
@@ -331,13 +335,17 @@ int32_t Select(SocketHandle s, const SelectTarget& target, int32_t message, int3
         state.readArmed = true;  // data already waiting are reported at once
         state.writeArmed = state.phase == Phase::Connected;
         state.parked = false;
-        Register(s, state);
+        // A socket that has not started connecting has nothing to report, and
+        // in an epoll set it would raise a hang-up edge at once: it joins the
+        // set when its connect starts. Saves the dispatcher two wake-ups per
+        // connection (`scripts/bench.sh cli`: 2 of brackwater-cli's 10 switches).
+        if (state.phase != Phase::Idle) Register(s, state);
     }
     if (previous.owner != state.target.owner) {
         state.recheckQueued = false;  // the old owner's list entry no longer matches
         Wake(previous);
     }
-    QueueRecheck(table, s, state);
+    if (state.phase != Phase::Idle) QueueRecheck(table, s, state);
     return 0;
 }
 

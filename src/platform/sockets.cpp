@@ -166,7 +166,18 @@ int32_t shutdown(SocketHandle s, int32_t how) {
 int32_t closesocket(SocketHandle s) {
     if (s <= 0 || fcntl(s, F_GETFL) < 0) return FailWith(WSAENOTSOCK);
     detail::ForgetSocket(s);  // before the number can be handed out again
-    if (WouldLinger(s) && CloseInBackground(s)) return 0;
+    if (WouldLinger(s)) {
+        // Nothing unsent or unacknowledged: lingering could only wait for the
+        // acknowledgement of the FIN, which the kernel sees to after a plain
+        // close. Saves a thread per close (`scripts/bench.sh cli`).
+        int queued = 0;
+        if (::ioctl(s, SIOCOUTQ, &queued) == 0 && queued == 0) {
+            const linger off{};
+            ::setsockopt(s, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        } else if (CloseInBackground(s)) {
+            return 0;
+        }
+    }
     if (::close(s) != 0 && errno != EINTR) return FailWithErrno();
     return 0;
 }

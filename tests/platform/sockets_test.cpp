@@ -194,6 +194,20 @@ TEST(Sockets, LingeringCloseOfANonBlockingSocketDoesNotWaitForThePeer) {
     ::close(peer);
 }
 
+TEST(Sockets, LingeringCloseWithNothingQueuedStillEndsInOrder) {
+    LoopbackPort port;
+    SocketHandle s = socket();
+    ASSERT_EQ(connect(s, port.Address()), 0);
+    int peer = port.Accept();
+    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(setsockopt(s, WS_SOL_SOCKET, WS_SO_LINGER, Linger{1, 3}), 0);
+    EXPECT_EQ(closesocket(s), 0);
+    ASSERT_TRUE(loopback::WaitFor(peer, POLLIN));
+    char byte;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "a FIN, not a reset";
+    ::close(peer);
+}
+
 TEST(Sockets, DontLingerWithZeroMakesTheCloseAbortive) {
     LoopbackPort port;
     SocketHandle s = socket();
