@@ -12,7 +12,7 @@ namespace {
 
 /// Controls whose name is not their caption or prompt: those without one, and
 /// buttons whose caption repeats on another tab, named with their tab's word.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kFixedNames{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kFixedNames{{
     {"LRaw", "Raw list"},
     {"LFormatted", "Formated list"},
     {"BPostTimerEvent", "One tick"},
@@ -31,6 +31,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kFixedNa
     {"LWatch", "Watch table"},
     {"BWatchAdd", "Add (Watch)"},
     {"BWatchDelete", "Delete (Watch)"},
+    {"WatchValue", "Value to write (Watch)"},
+    {"BWatchWrite", "Write (Watch)"},
     {"Trend", "Trend of the selected rows"},
 }};
 

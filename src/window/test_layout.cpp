@@ -149,6 +149,13 @@ void AddWatchTab(std::vector<Control>& out) {
     out.push_back(entry);
     out.push_back(Make("BWatchAdd", K::Button, "Add", tab, 289, 19, 32, 13));
     out.push_back(Make("BWatchDelete", K::Button, "Delete", tab, 325, 19, 36, 13));
+    // Writing the selected rows from an entry: the way to write without
+    // editing a cell, for keyboards and accessibility tools alike.
+    out.push_back(Make("WatchValue_Prompt", K::Prompt, "Value:", tab, 373, 22));
+    Control value = Bound(Make("WatchValue", K::TextBox, "", tab, 397, 20, 56, 11), "WatchValue");
+    value.enterPresses = "BWatchWrite";
+    out.push_back(value);
+    out.push_back(Make("BWatchWrite", K::Button, "Write", tab, 457, 19, 36, 13));
     out.push_back(Make("BRequestWatch", K::Button, "Request Watch", tab, 499, 19, 66, 13));
     Control table = Make("LWatch", K::List, "", tab, 174, 36, 391, 190);
     table.use = "QWatch";

@@ -90,6 +90,7 @@ void TestWindow::Bind() {
     });
     bindings_.BindNumber("PollWatch", Watch.PollWatch);
     bindings_.BindText("WatchEntry", WatchEntry);
+    bindings_.BindText("WatchValue", WatchValue);
     bindings_.BindRows("QWatch", [this](std::vector<Row>& rows) {
         const int32_t now = platform::ClockTime();
         rows.resize(Watch.Rows().size());
@@ -254,6 +255,7 @@ void ThisWindowClass::RunAccepted(const std::string& control) {
          [](ThisWindowClass& w, TestData&) { w.t_.Watch.Remove(w.Host().SelectedRows(w.t_.WatchList())); }},
         {"BTrendPng", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("png"); }},
         {"BTrendCsv", false, [](ThisWindowClass& w, TestData&) { w.SaveTrend("csv"); }},
+        {"BWatchWrite", true, [](ThisWindowClass& w, TestData&) { w.WriteWatchedRows(); }},
         {"BRequestWatch", true,
          [](ThisWindowClass& w, TestData& d) { w.t_.Watch.RequestAll(d, platform::ClockTime()); }},
     };
@@ -288,6 +290,18 @@ void ThisWindowClass::EditWatched() {
         t_.Watch.Toggle(t_.Data, edit->row, now, error);
     else
         t_.Watch.Write(t_.Data, edit->row, edit->text, now, error);
+}
+
+// The Value entry's text written to every selected row, as a cell edit would;
+// each row's Status says whether it was written or why not.
+void ThisWindowClass::WriteWatchedRows() {
+    const std::string text = t_.WatchValue.Str();
+    const auto rows = Host().SelectedRows(t_.WatchList());
+    if (rows.empty()) return Message("Select the rows to write in the Watch table", "Brackwater");
+    if (text.empty()) return Message("Type the value to write in the Value box", "Brackwater");
+    const int32_t now = platform::ClockTime();
+    std::string error;
+    for (std::size_t row : rows) t_.Watch.Write(t_.Data, row, text, now, error);
 }
 
 // The trend as the plot draws it (PNG) or as numbers (CSV) of the selected rows.

@@ -50,6 +50,7 @@ private:
     void RunAccepted(const std::string& control);
     void AddWatched();
     void EditWatched();
+    void WriteWatchedRows();
     void SaveTrend(std::string_view suffix);
 
     TestWindow& t_;
@@ -91,6 +92,7 @@ public:
     ExtraSettings Extra;  // the settings file's sections beside [Test]
     WatchSheet Watch;
     platform::BlankPadded<256> WatchEntry;  // the reference typed above the Watch table
+    platform::BlankPadded<256> WatchValue;  // the value its Write button writes to the selected rows
     /// The Watch table and the trend under it, looked up once: every Display shows the trend.
     const Control& WatchList() const { return watchList_; }
     const Control& TrendPlot() const { return trendPlot_; }

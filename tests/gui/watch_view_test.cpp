@@ -61,5 +61,24 @@ TEST_F(WatchViewTest, TheKeyboardAddsEditsAndDeletesRows) {
     EXPECT_EQ(window->Watch.References(), (std::vector<std::string>{"V2000", "C0", "X1"}));
 }
 
+TEST_F(WatchViewTest, TabReachesTheTableAndAccessibilityToolsWriteASelectedRow) {
+    Find("BRequestWatch")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+
+    // What a screen reader does over AT-SPI: select the row through the table,
+    // type into the entry through its editable text, press the button's action.
+    QAccessible::queryAccessibleInterface(view)->tableInterface()->selectRow(0);
+    QAccessible::queryAccessibleInterface(Find("WatchValue"))->editableTextInterface()->insertText(0, "1234");
+    QAccessibleInterface* write = QAccessible::queryAccessibleInterface(Find("BWatchWrite"));
+    EXPECT_EQ(write->text(QAccessible::Name), QStringLiteral("Write (Watch)"));
+    write->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // an animated click
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Drain(), !window->Data.QComms.empty(); }, 5000));
+    const ModbusTcpFrame& written = window->Data.QComms.front().OutModbusTcpFrame;
+    EXPECT_EQ(written.FunctionCode(), 6);
+    EXPECT_EQ(std::vector<int>(written.DataBytes().begin(), written.DataBytes().begin() + 4),
+              (std::vector<int>{0x04, 0x00, 0x12, 0x34}));
+}
+
 }  // namespace
 }  // namespace gui_test

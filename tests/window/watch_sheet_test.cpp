@@ -150,6 +150,20 @@ TEST_F(WatchSheetTest, CellsWriteInTheirViewABitOfAWordInTwoStepsAndRefusalsWrit
     EXPECT_EQ(Column(5)[0], "");
 }
 
+TEST_F(WatchSheetTest, TheWriteButtonWritesTheValueToEverySelectedRow) {
+    Watch({"V2000", "X0", "C7"});
+    const std::size_t before = connection->sent.size();
+    host.Enter("WatchValue", "1");
+    host.Press("BWatchWrite");
+    EXPECT_EQ(host.Messages().back().text, "Select the rows to write in the Watch table");
+    host.SelectRows("LWatch", {0, 1, 2});
+    host.Press("BWatchWrite");
+    host.Advance(12);
+    EXPECT_EQ(SentSince(before), (std::vector<std::string>{"00 01 00 00 00 06 01 06 04 00 00 01",
+                                                           "00 02 00 00 00 06 01 05 0C 07 FF 00"}));
+    EXPECT_EQ(Column(5), (Cells{"writing", "X0: an input bit cannot be written", "writing"}));
+}
+
 TEST_F(WatchSheetTest, PollWatchAndTheReferencesAreKeptInTheirOwnSection) {
     const std::string stored =
         "[Test]\nTimerValue=8\nServer=plc\nPort=502\nAfterSendPauseValue=20\n"
