@@ -159,8 +159,8 @@ TEST_F(WatchSheetTest, TheWriteButtonWritesTheValueToEverySelectedRow) {
     host.SelectRows("LWatch", {0, 1, 2});
     host.Press("BWatchWrite");
     host.Advance(12);
-    EXPECT_EQ(SentSince(before), (std::vector<std::string>{"00 01 00 00 00 06 01 06 04 00 00 01",
-                                                           "00 02 00 00 00 06 01 05 0C 07 FF 00"}));
+    EXPECT_EQ(SentSince(before),
+              (std::vector<std::string>{"00 01 00 00 00 06 01 06 04 00 00 01", "00 02 00 00 00 06 01 05 0C 07 FF 00"}));
     EXPECT_EQ(Column(5), (Cells{"writing", "X0: an input bit cannot be written", "writing"}));
 }
 
