@@ -4,10 +4,12 @@
 // their messages, and the in-process simulator.
 #include <gmock/gmock.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "cli_fixture.h"
 #include "test_time.h"
@@ -184,6 +186,34 @@ TEST_F(CliTest, ExitStatusesSayWhatWentWrong) {
     EXPECT_EQ(echoed.status, 2);
     EXPECT_THAT(echoed.output, HasSubstr("\"V\\nXXX"));
     EXPECT_LT(echoed.output.size(), 300u);
+}
+
+TEST_F(CliTest, AServerThatIsNotModbusIsNamedSo) {
+    // A web server on the port: it answers every request with text.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::thread web([listener] {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 30'000) != 1) return;
+        const int peer = ::accept(listener, nullptr, nullptr);
+        static constexpr std::string_view kAnswer = "HTTP/1.1 400 Bad Request\r\n\r\n";
+        char request[512];
+        for (pollfd in{peer, POLLIN, 0}; ::poll(&in, 1, 30'000) == 1 && ::read(peer, request, sizeof request) > 0;)
+            [[maybe_unused]] auto sent = ::write(peer, kAnswer.data(), kAnswer.size());
+        ::close(peer);
+    });
+    const Outcome answered = RunAsIs({kCli, "--port", std::to_string(ntohs(address.sin_port)), "--timeout", "100",
+                                       "--retries", "1", "read", "V2000"});
+    web.join();
+    ::close(listener);
+    EXPECT_EQ(answered.status, 3);
+    EXPECT_THAT(answered.output, HasSubstr("the controller answered with data that is not Modbus TCP"));
 }
 
 TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
