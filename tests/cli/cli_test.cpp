@@ -209,7 +209,7 @@ TEST_F(CliTest, AServerThatIsNotModbusIsNamedSo) {
         ::close(peer);
     });
     const Outcome answered = RunAsIs({kCli, "--port", std::to_string(ntohs(address.sin_port)), "--timeout", "100",
-                                       "--retries", "1", "read", "V2000"});
+                                      "--retries", "1", "read", "V2000"});
     web.join();
     ::close(listener);
     EXPECT_EQ(answered.status, 3);
