@@ -132,7 +132,7 @@ int32_t ReceiveClientPacket(NET::SimpleConnectionType& connection, NET::SimplePa
             qSimpleInData.PositionOf(key), qSimpleInData.Count());
     }
     const int32_t sockID = stored->SockID;
-    qSimpleInData.Remove(key);
+    qSimpleInData.Remove(sockID, key);
     ResumeReadingIfTaken(sockID);
     return 0;
 }

@@ -110,85 +110,92 @@ void SimpleClientSocketList::Clear() {
 // ---- stored packets ----
 
 SimpleInDataList::Packet& SimpleInDataList::Append(int32_t sockID, std::string_view data) {
-    const uint64_t key = next_++;
     Owned& owned = bySockID_[sockID];
-    owned.keys.push_back(key);
-    owned.bytes += data.size();
-    Packets::iterator where;
-    if (spare_.empty()) {
-        where = packets_.emplace_hint(packets_.end(), key, Packet{});
-    } else {
-        Packets::node_type node = std::move(spare_.back());
-        spare_.pop_back();
-        node.key() = key;
-        std::string buffer = std::move(node.mapped().BinData);
-        buffer.clear();
-        node.mapped() = Packet{};
-        node.mapped().BinData = std::move(buffer);
-        where = packets_.insert(packets_.end(), std::move(node));
+    if (owned.size == owned.ring.size()) {  // full: one more slot, the oldest packet first
+        std::rotate(owned.ring.begin(), owned.ring.begin() + static_cast<std::ptrdiff_t>(owned.head), owned.ring.end());
+        owned.head = 0;
+        owned.ring.emplace_back();
     }
-    where->second.SockID = sockID;
-    where->second.BinData.assign(data);
-    return where->second;
+    Slot& slot = owned.At(owned.size++);
+    std::string buffer = std::move(slot.packet.BinData);
+    buffer.assign(data);
+    slot.key = next_++;
+    slot.packet = Packet{};
+    slot.packet.SockID = sockID;
+    slot.packet.BinData = std::move(buffer);
+    owned.bytes += data.size();
+    ++count_;
+    return slot.packet;
 }
 
 std::size_t SimpleInDataList::PositionOf(uint64_t key) const {
-    auto found = packets_.find(key);
-    return static_cast<std::size_t>(std::distance(packets_.begin(), found)) + 1;
+    std::size_t before = 0;
+    for (const auto& [sockID, owned] : bySockID_)
+        for (std::size_t i = 0; i < owned.size; ++i) before += owned.At(i).key < key ? 1u : 0u;
+    return before + 1;
 }
 
-void SimpleInDataList::Forget(Owned& owned, const Packet& packet) { owned.bytes -= packet.BinData.size(); }
+void SimpleInDataList::Release(Slot& slot) {
+    if (slot.packet.BinData.capacity() > kSpareBytes) std::string().swap(slot.packet.BinData);
+}
 
-void SimpleInDataList::Remove(uint64_t key) {
-    auto found = packets_.find(key);
-    if (found == packets_.end()) return;
-    auto owner = bySockID_.find(found->second.SockID);
-    if (owner != bySockID_.end()) {
-        Owned& owned = owner->second;
-        if (!owned.keys.empty() && owned.keys.front() == key)
-            owned.keys.pop_front();  // the usual case: the connection's oldest packet
-        else
-            std::erase(owned.keys, key);
-        Forget(owned, found->second);
+void SimpleInDataList::Remove(int32_t sockID, uint64_t key) {
+    auto found = bySockID_.find(sockID);
+    if (found == bySockID_.end()) return;
+    Owned& owned = found->second;
+    std::size_t at = 0;
+    while (at < owned.size && owned.At(at).key != key) ++at;
+    if (at == owned.size) return;
+    owned.bytes -= owned.At(at).packet.BinData.size();
+    if (at == 0) {  // the usual case: the oldest packet's slot becomes the free one after the newest
+        Release(owned.At(0));
+        owned.head = (owned.head + 1) % owned.ring.size();
+    } else {  // a later packet: those after it move up a slot
+        for (; at + 1 < owned.size; ++at) std::swap(owned.At(at), owned.At(at + 1));
+        Release(owned.At(at));
     }
-    if (spare_.size() < kSpareNodes && found->second.BinData.capacity() <= kSpareBytes)
-        spare_.push_back(packets_.extract(found));
-    else
-        packets_.erase(found);
+    --owned.size;
+    --count_;
+    if (owned.size == 0) {
+        owned.head = 0;
+        if (owned.ring.size() > kSpareSlots) owned.ring.resize(kSpareSlots);
+    }
 }
 
 int32_t SimpleInDataList::RemoveOf(int32_t sockID, int32_t socket) {
     auto owner = bySockID_.find(sockID);
     if (owner == bySockID_.end()) return 0;
+    Owned& owned = owner->second;
     int32_t removed = 0;
-    std::deque<uint64_t> kept;
-    for (uint64_t key : owner->second.keys) {
-        auto found = packets_.find(key);
-        if (found->second.OnSocket == socket) {
-            Forget(owner->second, found->second);
-            packets_.erase(found);
+    std::vector<Slot> kept;
+    for (std::size_t i = 0; i < owned.size; ++i) {
+        Slot& slot = owned.At(i);
+        if (slot.packet.OnSocket == socket) {
+            owned.bytes -= slot.packet.BinData.size();
             ++removed;
         } else {
-            kept.push_back(key);
+            kept.push_back(std::move(slot));
         }
     }
+    count_ -= static_cast<std::size_t>(removed);
     if (kept.empty()) {
         bySockID_.erase(owner);
     } else {
-        owner->second.keys = std::move(kept);
+        owned.ring = std::move(kept);
+        owned.head = 0;
+        owned.size = owned.ring.size();
     }
     return removed;
 }
 
 void SimpleInDataList::Clear() {
-    packets_.clear();
     bySockID_.clear();
-    spare_.clear();
+    count_ = 0;
 }
 
 std::size_t SimpleInDataList::CountOf(int32_t sockID) const {
     auto owner = bySockID_.find(sockID);
-    return owner == bySockID_.end() ? 0 : owner->second.keys.size();
+    return owner == bySockID_.end() ? 0 : owner->second.size;
 }
 
 std::size_t SimpleInDataList::BytesOf(int32_t sockID) const {

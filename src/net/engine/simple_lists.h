@@ -130,10 +130,13 @@ private:
     std::unordered_map<int32_t, int32_t> byHandle_;
 };
 
-/// Stored packets in arrival order, with each connection's packets at hand.
-/// A removed packet's storage (its list node and data buffer) is kept for the
-/// next one, so storing and handing over a packet allocates nothing once the
-/// list has warmed up.
+/// Stored packets, each connection's in arrival order in a ring of its own.
+/// A taken packet's slot (and its data buffer) holds the connection's next
+/// packet, so storing and handing over a packet allocates nothing once the
+/// ring has warmed up.
+/// Pays: 4,021 instructions per round trip against 4,168 with an ordered list
+/// of all packets and a per-connection index (`roundtrip --only brackwater`
+/// under callgrind; docs/benchmarks.md).
 class SimpleInDataList {
 public:
     using Packet = NETDLL::SimpleInDataType;
@@ -141,26 +144,28 @@ public:
     /// Adds a packet of `sockID` carrying `data` at the end and returns it for
     /// the rest to be filled in.
     Packet& Append(int32_t sockID, std::string_view data);
-    bool Empty() const { return packets_.empty(); }
-    std::size_t Count() const { return packets_.size(); }
+    bool Empty() const { return count_ == 0; }
+    std::size_t Count() const { return count_; }
     /// The oldest packet of `sockID` for which `matches` holds, or null; its
     /// key (for PositionOf and Remove) goes to `key`.
     template <class Match>
     const Packet* FirstOf(int32_t sockID, Match matches, uint64_t* key) const {
         auto found = bySockID_.find(sockID);
         if (found == bySockID_.end()) return nullptr;
-        for (uint64_t k : found->second.keys) {
-            const Packet& p = packets_.at(k);
-            if (matches(p)) {
-                *key = k;
-                return &p;
+        const Owned& owned = found->second;
+        for (std::size_t i = 0; i < owned.size; ++i) {
+            const Slot& slot = owned.At(i);
+            if (matches(slot.packet)) {
+                *key = slot.key;
+                return &slot.packet;
             }
         }
         return nullptr;
     }
-    /// 1-based position of the packet `key` in arrival order (walks the list).
+    /// 1-based position of the packet `key` in arrival order over all connections (walks them all).
     std::size_t PositionOf(uint64_t key) const;
-    void Remove(uint64_t key);
+    /// Removes the packet `key` of `sockID`.
+    void Remove(int32_t sockID, uint64_t key);
     /// Deletes the packets of `sockID` on `socket`; returns how many.
     int32_t RemoveOf(int32_t sockID, int32_t socket);
     void Clear();
@@ -169,23 +174,29 @@ public:
     std::size_t BytesOf(int32_t sockID) const;
 
 private:
-    using Packets = std::map<uint64_t, Packet>;
-    /// Removed packets kept for reuse, at most this many, each with a buffer of at most this size.
-    static constexpr std::size_t kSpareNodes = 16;
+    /// An emptied ring keeps at most this many slots, each buffer at most this size.
+    static constexpr std::size_t kSpareSlots = 16;
     static constexpr std::size_t kSpareBytes = 4096;
 
-    struct Owned {
-        std::deque<uint64_t> keys;  // arrival order
-        std::size_t bytes = 0;
+    struct Slot {
+        uint64_t key = 0;  // arrival order over all connections
+        Packet packet;
     };
-    void Forget(Owned& owned, const Packet& packet);
+    struct Owned {
+        std::vector<Slot> ring;
+        std::size_t head = 0;  // the oldest packet's slot
+        std::size_t size = 0;
+        std::size_t bytes = 0;
+        Slot& At(std::size_t i) { return ring[(head + i) % ring.size()]; }
+        const Slot& At(std::size_t i) const { return ring[(head + i) % ring.size()]; }
+    };
+    static void Release(Slot& slot);
 
     uint64_t next_ = 1;
-    Packets packets_;
+    std::size_t count_ = 0;
     // A connection's entry stays while it has packets or until its packets are
     // dropped (RemoveOf), so a packet at a time does not make and free it.
     std::unordered_map<int32_t, Owned> bySockID_;
-    std::vector<Packets::node_type> spare_;
 };
 
 /// Queued packets by connection, each connection's in packet-id order.
