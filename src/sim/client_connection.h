@@ -50,6 +50,7 @@ public:
     void ReleaseHeld();
     /// When the head reply may next be written; nothing when the queue is empty or held.
     std::optional<SteadyTime> NextDue() const;
+    /// Replies queued, held or not.
     bool HasReplies() const { return !replies_.empty(); }
     /// True after a write found the socket full; the server then waits for EPOLLOUT.
     bool Blocked() const { return blocked_; }

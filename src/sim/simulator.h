@@ -3,9 +3,9 @@
 //
 // One server thread runs an epoll loop over the listening socket, every client
 // socket and a wake-up eventfd; each round costs in proportion to the clients
-// with something to do, not to all clients. All sockets are non-blocking and delayed replies are timers in
-// that loop, so a slow, stalled or delayed client never holds up the others,
-// and Stop has exactly one thread to join. Requests are carried out and
+// with something to do, not to all clients. All sockets are non-blocking and
+// delayed replies are timers in that loop, so a slow, stalled or delayed client
+// never holds up the others, and Stop has exactly one thread to join. Requests are carried out and
 // answered by libmodbus on the controller's memory (Dl06Memory).
 #pragma once
 
@@ -143,7 +143,7 @@ private:
     uint64_t appliedGeneration_ = 0;
     std::condition_variable applied_;
 
-    // Server thread only.
+    // Server thread only (Start makes the epoll set before the thread runs).
     std::vector<std::unique_ptr<ClientConnection>> clients_;
     std::vector<ClientConnection*> replying_;  // the clients with replies queued
     int epollFd_ = -1;
