@@ -50,7 +50,9 @@ public:
     void ReleaseHeld();
     /// When the head reply may next be written; nothing when the queue is empty or held.
     std::optional<SteadyTime> NextDue() const;
-    /// True after a write found the socket full; the server then polls for POLLOUT.
+    /// Replies queued, held or not.
+    bool HasReplies() const { return !replies_.empty(); }
+    /// True after a write found the socket full; the server then waits for EPOLLOUT.
     bool Blocked() const { return blocked_; }
     /// Writes what is due. A split reply gets one byte per send, `splitGap` apart.
     /// Counts every send call in `sends` before making it; the connection is closed on a send error.
@@ -62,6 +64,11 @@ public:
     /// When the client counts as idle: the last byte it sent (or its arrival) plus
     /// `idle`; nothing while replies are still waiting to go to it.
     std::optional<SteadyTime> IdleDeadline(std::chrono::milliseconds idle) const;
+
+    // The server loop's bookkeeping: the events its epoll set waits for on this
+    // socket, and whether the client is in its list of clients with replies queued.
+    uint32_t watchedEvents = 0;
+    bool replying = false;
 
 private:
     int fd_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,12 @@ bool Dl06Simulator::Start(std::string* error) {
         return false;
     }
     if (!OpenListener(error)) return false;
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);  // closed by the server thread when it ends
+    if (epollFd_ < 0) {
+        SetError(error, std::string("epoll_create1: ") + std::strerror(errno));
+        CloseListener();
+        return false;
+    }
     stopRequested_ = false;
     {
         std::lock_guard lock(commandMutex_);
@@ -110,8 +117,9 @@ bool Dl06Simulator::OpenListener(std::string* error) {
 
 void Dl06Simulator::CloseListener() {
     if (listenFd_ < 0) return;
-    close(listenFd_);
+    close(listenFd_);  // which also takes it out of the server's epoll set
     listenFd_ = -1;
+    listenerWatched_ = false;
 }
 
 void Dl06Simulator::Wake() {
@@ -146,11 +154,6 @@ void Dl06Simulator::WaitApplied(uint64_t generation) {
     if (std::this_thread::get_id() == thread_.get_id()) return;  // the observer; applied next round
     std::unique_lock lock(commandMutex_);
     applied_.wait(lock, [&] { return appliedGeneration_ >= generation || !running_; });
-}
-
-AcceptMode Dl06Simulator::CurrentAcceptMode() const {
-    std::lock_guard lock(commandMutex_);
-    return acceptMode_;
 }
 
 void Dl06Simulator::SetRequestObserver(std::function<void(const RequestRecord&)> observer) {

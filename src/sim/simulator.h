@@ -1,11 +1,11 @@
 // A DL06 controller on Modbus TCP, for trying the tool without a PLC and as
 // the real peer of the end-to-end tests.
 //
-// One server thread runs a poll loop over the listening socket, every client
-// socket and a wake-up eventfd (the shape of libmodbus's multi-client
-// examples). All sockets are non-blocking and delayed replies are timers in
-// that loop, so a slow, stalled or delayed client never holds up the others,
-// and Stop has exactly one thread to join. Requests are carried out and
+// One server thread runs an epoll loop over the listening socket, every client
+// socket and a wake-up eventfd; each round costs in proportion to the clients
+// with something to do, not to all clients. All sockets are non-blocking and
+// delayed replies are timers in that loop, so a slow, stalled or delayed client
+// never holds up the others, and Stop has exactly one thread to join. Requests are carried out and
 // answered by libmodbus on the controller's memory (Dl06Memory).
 #pragma once
 
@@ -111,9 +111,11 @@ private:
     void Run();
     void ApplyCommands();
     void WaitApplied(uint64_t generation);
-    AcceptMode CurrentAcceptMode() const;
     int PollTimeout(Clock::time_point nextScan) const;
+    void WatchListener(bool wanted);
     void AcceptClients();
+    void Track(ClientConnection& client);
+    void WriteReplies();
     void CloseIdleClients(Clock::time_point now);
     void ServeClient(ClientConnection& client);
     void HandleFrame(ClientConnection& client, const std::vector<uint8_t>& frame);
@@ -141,7 +143,13 @@ private:
     uint64_t appliedGeneration_ = 0;
     std::condition_variable applied_;
 
-    std::vector<std::unique_ptr<ClientConnection>> clients_;  // server thread only
+    // Server thread only (Start makes the epoll set before the thread runs).
+    std::vector<std::unique_ptr<ClientConnection>> clients_;
+    std::vector<ClientConnection*> replying_;  // the clients with replies queued
+    int epollFd_ = -1;
+    bool listenerWatched_ = false;
+    bool closedSome_ = false;  // a client closed this round: clients_ is swept once
+    Clock::time_point nextIdleCheck_{};
     int nextClientId_ = 1;
     std::atomic<int> clientCount_{0};
     std::atomic<uint64_t> requests_{0};

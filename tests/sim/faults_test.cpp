@@ -178,6 +178,29 @@ TEST_F(Faults, StalledClientDoesNotHoldUpOthers) {
     EXPECT_EQ(modbus_read_registers(client.get(), 0, 1, &value), 1);
 }
 
+TEST_F(Faults, AClientThatReadsLateGetsEveryReplyInOrder) {
+    // 7.8 MB of replies left unread fill the loopback socket's buffers and then the server's
+    // queue, so the server waits to write and stops reading until the client drains them.
+    constexpr uint16_t kRequests = 30000;  // 125 registers each: 259-byte replies
+    RawClient raw(simulator_.Port());
+    std::thread sender([&] {
+        for (uint16_t tid = 1; tid <= kRequests && raw.Send(Frame(tid, 3, {0, 0, 0, 125})); ++tid) {
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (uint64_t seen = ~0ull; seen != simulator_.RequestsHandled() && std::chrono::steady_clock::now() < deadline;) {
+        seen = simulator_.RequestsHandled();  // bounded: until the server stops taking requests
+        std::this_thread::sleep_for(20ms);
+    }
+    uint16_t tid = 1;
+    for (std::optional<Bytes> reply; tid <= kRequests && (reply = raw.ReceiveFrame()); ++tid) {
+        if (reply->size() != 259u || ((*reply)[0] << 8 | (*reply)[1]) != tid) break;
+    }
+    shutdown(raw.Fd(), SHUT_RDWR);  // lets the sender end whatever happened
+    sender.join();
+    EXPECT_EQ(tid, kRequests + 1);
+}
+
 TEST_F(Faults, SeveralClientsAtOnceEachGetTheirOwnReplies) {
     constexpr int kClients = 6;
     constexpr int kRounds = 40;
