@@ -161,6 +161,7 @@ window::WindowEvent QtWindowHost::NextEvent() {
             pending_.pop_front();
             // From here the window reads what was typed; afterwards it may show its own value again.
             if (next.event == window::kAccepted || next.event == window::kNewSelection) Release(next.field);
+            if (!next.field.empty()) userActed_ = true;  // posted events and ticks name no control
             afterTick_ = next.event == window::kTimer;
             return next;
         }

@@ -227,6 +227,8 @@ private:
     std::optional<int64_t> listsShownAt_;  // clock ticks (hundredths) when a list last changed on screen
     Lists rowsWanted_ = Lists::Paced;      // of the Display under way; Paced: none
     bool rowsHeld_ = false;                // a Display skipped a visible list's rows: they may have changed since
+    bool userActed_ = false;               // an event of the user's came since the last ShowDue
+    bool showingUserAct_ = false;          // the ShowDue under way shows what the user did
     bool hiddenSkipped_ = false;           // ... or a hidden list's
     int64_t shownUpdates_ = 0;
     bool afterTick_ = false;

@@ -106,9 +106,11 @@ void QtWindowHost::ShowDue(Lists lists) {
     if (lists == Lists::All && std::exchange(hiddenSkipped_, false)) displayDue_ = true;
     if (displayDue_) sinceShown_.start();  // the next Display waits its interval even if this one changes nothing
     rowsWanted_ = paced ? Lists::Paced : lists == Lists::All ? Lists::All : Lists::Visible;
+    showingUserAct_ = std::exchange(userActed_, false);
     inShowNow_ = true;
     DisplayIfDue();
     inShowNow_ = false;
+    showingUserAct_ = false;
     rowsWanted_ = Lists::Paced;
     if (rowsHeld_) HoldRows();  // still held: the list timer comes back
     showTimer_.stop();
@@ -204,7 +206,10 @@ bool QtWindowHost::RowsWanted(const window::Control& list) {
         hiddenSkipped_ = true;
         return false;
     }
-    if (rowsWanted_ == Lists::Visible) return true;
+    // The Watch table changes with every reply: followed at the lists' pace even
+    // in a quiet window, but what the user did shows at once.
+    // Pays: `program_window --mode watch` (19 replies a second) went from 1.96% to 1.28% of a core.
+    if (rowsWanted_ == Lists::Visible && (!list.pacedRows || showingUserAct_ || !ListsPaced())) return true;
     HoldRows();
     return false;
 }

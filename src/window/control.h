@@ -65,6 +65,8 @@ struct Control {
     int editColumn = -1;                // lists: the column whose cells the user edits; -1 = none.
                                         // The first column then names each row ("V2000 Value").
     std::string deletePresses{};        // lists: the button the Delete key presses
+    bool pacedRows = false;             // lists whose rows change with every reply: shown at the lists'
+                                        // pace even in a quiet window, what the user did at once
     std::string enterPresses{};         // entries and text boxes: the button the Enter key presses
 
     /// Controls whose value the user changes and the window copies back on Update.

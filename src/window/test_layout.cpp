@@ -169,6 +169,7 @@ void AddWatchTab(std::vector<Control>& out) {
     };
     table.editColumn = 2;
     table.deletePresses = "BWatchDelete";
+    table.pacedRows = true;
     out.push_back(table);
     out.push_back(Make("Trend", K::Plot, "", tab, 174, 229, 391, 88));
     out.push_back(Make("BTrendPng", K::Button, "Save PNG", tab, 459, 320, 50, 12));

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include "gui/qt_window_host.h"
@@ -167,6 +168,25 @@ TEST_F(PacedListsTest, AHiddenListIsMadeWhenItsTabComesToTheFront) {
     Find<QTabWidget>("Sheet2")->setCurrentIndex(1);
     ASSERT_EQ(Rows("LFormatted")->rowCount(), 1);
     EXPECT_EQ(Cell("LFormatted", 0, 3), "7");
+}
+
+TEST_F(PacedListsTest, TheWatchTableFollowsThePaceInAQuietWindowButShowsWhatTheUserDidAtOnce) {
+    constexpr int64_t kPace = gui::QtWindowHost::kListPaceMs / 10;  // hundredths
+    Find<QTabWidget>("Sheet2")->setCurrentIndex(2);
+    auto* entry = Find<QLineEdit>("WatchEntry");
+    QTest::keyClicks(entry, "V2000");
+    QTest::keyClick(entry, Qt::Key_Return);
+    while (!host->Waiting().empty()) window->ThisWindow.Dispatch(host->NextEvent());
+    Tick();
+    ASSERT_EQ(Rows("LWatch")->rowCount(), 1) << "the user's row at once";
+    std::string error;
+    ASSERT_TRUE(window->Watch.Add("V2001", error));  // as a reply would change the sheet: no user event
+    clock.Advance(kPace - 1);
+    Tick();
+    EXPECT_EQ(Rows("LWatch")->rowCount(), 1) << "the table changed on screen less than its pace ago";
+    clock.Advance(1);
+    Tick();
+    EXPECT_EQ(Rows("LWatch")->rowCount(), 2);
 }
 
 }  // namespace
