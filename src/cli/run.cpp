@@ -77,8 +77,7 @@ void WrittenValue(const Target& target, Row& row) {
 
 class Job {
 public:
-    Job(Session& session, const Options& options, const std::vector<Target>& targets, std::ostream& out,
-        std::ostream& err)
+    Job(Session& session, const Options& options, const std::vector<Target>& targets, TextOut& out, TextOut& err)
         : session_(session), options_(options), targets_(targets), out_(out), err_(err) {}
 
     int Read();
@@ -93,15 +92,13 @@ private:
     Session& session_;
     const Options& options_;
     const std::vector<Target>& targets_;
-    std::ostream& out_;
-    std::ostream& err_;
+    TextOut& out_;
+    TextOut& err_;
 };
 
 bool Job::Emit(const std::string& text) {
-    out_ << text;
-    out_.flush();
-    if (out_) return true;
-    err_ << kProgramPrefix << "the output could not be written: " << std::strerror(errno) << "\n";
+    if ((out_ << text).Flush()) return true;
+    err_ << std::string(kProgramPrefix) + "the output could not be written: " + std::strerror(errno) + "\n";
     return false;
 }
 
@@ -251,7 +248,7 @@ int Job::Poll() {
     return status;
 }
 
-int Run(const Options& options, const std::vector<Target>& targets, std::ostream& out, std::ostream& err) {
+int Run(const Options& options, const std::vector<Target>& targets, TextOut& out, TextOut& err) {
     app::EmbeddedSimulator simulator;
     SessionSettings settings{options.server, options.port, options.timeoutMs, options.retries, options.unit};
     if (options.simulator.wanted) {
@@ -312,16 +309,14 @@ int Worst(int a, int b) {
     return std::max(a, b);
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
     std::string error;
     const std::optional<Options> options = ParseOptions(arguments, error);
     std::vector<Target> targets;
     if (options && (options->command == cli::Command::Help || options->command == cli::Command::Version)) {
-        out << (options->command == cli::Command::Help ? std::string(HelpText())
-                                                       : "brackwater-cli " BRACKWATER_VERSION "\n");
-        out.flush();
-        if (out) return kExitDone;
-        err << kProgramPrefix << "the output could not be written: " << std::strerror(errno) << "\n";
+        out << (options->command == cli::Command::Help ? HelpText() : "brackwater-cli " BRACKWATER_VERSION "\n");
+        if (out.Flush()) return kExitDone;
+        err << std::string(kProgramPrefix) + "the output could not be written: " + std::strerror(errno) + "\n";
         return kExitOutput;
     }
     if (!options || !ParseTargets(*options, targets, error)) {

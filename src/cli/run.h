@@ -5,10 +5,11 @@
 // The program's first thread only; the network library must have been started.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/text_out.h"
 
 namespace cli {
 
@@ -26,6 +27,6 @@ int Worst(int a, int b);
 
 /// Runs the command of `arguments` (after the program name); rows go to
 /// `out`, messages to `err`.
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int RunCommandLine(const std::vector<std::string>& arguments, TextOut& out, TextOut& err);
 
 }  // namespace cli

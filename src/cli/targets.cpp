@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "modbus/conversions.h"
 #include "modbus/echo_text.h"
 #include "modbus/value_view.h"
 
@@ -41,9 +42,7 @@ bool SplitAtOperator(std::string_view item, std::string_view& ref, Compare& comp
 }
 
 bool ParseTolerance(std::string_view text, double& tolerance) {
-    auto [at, failure] = std::from_chars(text.data(), text.data() + text.size(), tolerance);
-    return !text.empty() && failure == std::errc() && at == text.data() + text.size() && std::isfinite(tolerance) &&
-           tolerance >= 0;
+    return ParseDecimal(text, tolerance) && std::isfinite(tolerance) && tolerance >= 0;
 }
 
 bool ParseItem(const Options& options, const std::string& item, std::vector<Target>& targets, std::string& error) {

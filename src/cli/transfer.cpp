@@ -38,7 +38,7 @@ std::string Listed(const std::vector<std::string>& names) {
 /// an exception go to `again` when `split`.
 int Settle(Session& session, const Transfer& transfer, const std::vector<dl06::Request>& requests,
            const std::vector<Answer>& answers, bool split, Outcomes& outcomes, std::vector<dl06::Item>& again,
-           std::ostream& err) {
+           TextOut& err) {
     int status = kExitDone;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const dl06::Request& request = requests[i];
@@ -89,7 +89,7 @@ Transfer PlanTransfer(std::vector<dl06::Item> items, bool write) {
     return transfer;
 }
 
-int RunTransfer(Session& session, const Transfer& transfer, Outcomes& outcomes, std::ostream& err) {
+int RunTransfer(Session& session, const Transfer& transfer, Outcomes& outcomes, TextOut& err) {
     outcomes.clear();
     std::vector<Answer> answers;
     std::string error;

@@ -9,12 +9,12 @@
 #pragma once
 
 #include <map>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/session.h"
+#include "cli/text_out.h"
 #include "modbus/request_plan.h"
 
 namespace cli {
@@ -38,6 +38,6 @@ Transfer PlanTransfer(std::vector<dl06::Item> items, bool write);
 /// Runs `transfer`; every address of its items gets an outcome. Messages go
 /// to `err`. Gives the exit status earned: 0, 1 (an exception) or 3 (no
 /// connection or no reply).
-int RunTransfer(Session& session, const Transfer& transfer, Outcomes& outcomes, std::ostream& err);
+int RunTransfer(Session& session, const Transfer& transfer, Outcomes& outcomes, TextOut& err);
 
 }  // namespace cli

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <string>
 
 int32_t DecToBcd(int32_t pInteger) {
     // int64 so that the magnitude of the most negative number fits.
@@ -50,4 +54,19 @@ std::string OctalText(uint32_t number) {
         number /= 8;
     } while (number != 0);
     return digits;
+}
+
+// strtod_l rather than std::from_chars: the C++ library's floating-point
+// from_chars brings in libm, which brackwater-cli would then load on every run
+// for this one parse (`scripts/bench.sh cli`).
+bool ParseDecimal(std::string_view text, double& value) {
+    if (text.empty() || text.front() == '+' || std::isspace(static_cast<unsigned char>(text.front())) ||
+        text.find_first_of("xXpP") != std::string_view::npos)
+        return false;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = strtod_l(copy.c_str(), &end, cLocale);
+    return end == copy.c_str() + copy.size() && errno != ERANGE;
 }

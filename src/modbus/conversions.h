@@ -28,6 +28,11 @@ int32_t OctToDec(std::string_view pOctValue);
 /// of the DL06's memory references (counter 8 is CT10).
 std::string OctalText(uint32_t number);
 
+/// `text`, all of it, as a decimal number ("3.14", "-2e5"), in the C locale
+/// whatever the program's locale; no sign '+', spaces or hexadecimal. False
+/// when it is not one or is out of a double's range.
+bool ParseDecimal(std::string_view text, double& value);
+
 /// The low `pReturnSize` x 4 bits of `pInteger` as upper-case hexadecimal digits
 /// with leading zeros (DecToHex(300, 2) == "2C"). Widths outside 1 .. 8 are
 /// taken as the nearest of 0 and 8.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "modbus/conversions.h"
 #include "modbus/echo_text.h"
 
 namespace dl06 {
@@ -197,8 +198,7 @@ bool EncodeValue(const Reference& reference, std::string_view text, std::vector<
             return true;
         case View::Real: {
             double value = 0;
-            auto [at, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (text.empty() || failure != std::errc() || at != text.data() + text.size() || !std::isfinite(value) ||
+            if (!ParseDecimal(text, value) || !std::isfinite(value) ||
                 std::fabs(value) > std::numeric_limits<float>::max()) {
                 error = "bad value \"" + EchoText(text) + "\": :real takes a number from -3.40282e+38 to 3.40282e+38";
                 return false;

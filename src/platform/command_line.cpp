@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -11,10 +10,17 @@ namespace {
 std::mutex gMutex;
 std::string gLine;
 
+/// The line's words, split at white space (no stream: its locale set-up is
+/// dearer than brackwater-cli's whole read).
 std::vector<std::string> Items(const std::string& line) {
     std::vector<std::string> items;
-    std::istringstream in(line);
-    for (std::string item; in >> item;) items.push_back(item);
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (auto at = line.begin(); at != line.end();) {
+        at = std::find_if_not(at, line.end(), space);
+        const auto end = std::find_if(at, line.end(), space);
+        if (at != end) items.emplace_back(at, end);
+        at = end;
+    }
     return items;
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "modbus/exception_names.h"
 
@@ -86,6 +90,21 @@ TEST(DecToHex, UnusualWidthsStayWithinEightDigits) {
     EXPECT_EQ(DecToHex(0x12, 0), "");
     EXPECT_EQ(DecToHex(0x12, -5), "");
     EXPECT_EQ(DecToHex(0x12, 12), "00000012");
+}
+
+TEST(ParseDecimal, TakesWholeDecimalNumbersInTheCLocaleOnly) {
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // where installed, a decimal comma must not matter
+    for (const auto& [text, expected] :
+         std::vector<std::pair<std::string_view, double>>{{"3.14", 3.14}, {"-2e5", -2e5}, {"0", 0}, {".5", 0.5}}) {
+        double value = 1;
+        EXPECT_TRUE(ParseDecimal(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    for (std::string_view refused : {"", "+1", " 1", "1 ", "3,14", "0x10", "1e400", "1.5.2", "pi"}) {
+        double value = 0;
+        EXPECT_FALSE(ParseDecimal(refused, value)) << refused;
+    }
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -65,8 +64,10 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         ClientLibrary library;  // the library starts first and shuts down last
-        status = cli::RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
-        std::cout.flush();
+        cli::TextOut out(STDOUT_FILENO, true);
+        cli::TextOut err(STDERR_FILENO, false);
+        status = cli::RunCommandLine({argv + 1, argv + argc}, out, err);
+        out.Flush();
         NetCloseCallBackWindow();
         NetWaitForCallBackWindowEnd(kCallBackEndBound);
     }
