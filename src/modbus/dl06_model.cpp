@@ -5,16 +5,13 @@
 namespace dl06 {
 namespace {
 
-constexpr MemoryType Bits(std::string_view prefix, std::string_view meaning, uint32_t last, std::string_view lastText,
-                          uint16_t first) {
-    return {prefix, meaning, Table::Coils, last, first, kReadCoils, kWriteSingleCoil, kWriteMultipleCoils, lastText};
+constexpr MemoryType Bits(std::string_view prefix, std::string_view meaning, uint32_t last, uint16_t first) {
+    return {prefix, meaning, Table::Coils, last, first, kReadCoils, kWriteSingleCoil, kWriteMultipleCoils};
 }
-constexpr MemoryType Inputs(std::string_view prefix, std::string_view meaning, uint32_t last, std::string_view lastText,
-                            uint16_t first) {
-    return {prefix, meaning, Table::DiscreteInputs, last, first, kReadDiscreteInputs, 0, 0, lastText};
+constexpr MemoryType Inputs(std::string_view prefix, std::string_view meaning, uint32_t last, uint16_t first) {
+    return {prefix, meaning, Table::DiscreteInputs, last, first, kReadDiscreteInputs, 0, 0};
 }
-constexpr MemoryType Words(std::string_view prefix, std::string_view meaning, uint32_t last, std::string_view lastText,
-                           uint16_t first) {
+constexpr MemoryType Words(std::string_view prefix, std::string_view meaning, uint32_t last, uint16_t first) {
     return {prefix,
             meaning,
             Table::HoldingRegisters,
@@ -22,25 +19,24 @@ constexpr MemoryType Words(std::string_view prefix, std::string_view meaning, ui
             first,
             kReadHoldingRegisters,
             kWriteSingleRegister,
-            kWriteMultipleRegisters,
-            lastText};
+            kWriteMultipleRegisters};
 }
 
 // Octal ranges and addresses of the DL06 memory map (DL06 User Manual, Modbus
 // addressing): V memory is register octal-number; bits sit above it.
 constexpr std::array<MemoryType, 12> kTypes{{
-    Words("CTA", "counter current values", 0177, "177", 01000),
-    Inputs("GX", "global inputs", 03777, "3777", 0),
-    Bits("GY", "global outputs", 03777, "3777", 0),
-    Inputs("SP", "special relays", 0777, "777", 3072),
-    Words("TA", "timer current values", 0377, "377", 0),
-    Bits("CT", "counter contacts", 0177, "177", 6400),
-    Inputs("X", "inputs", 0777, "777", 2048),
-    Bits("Y", "outputs", 0777, "777", 2048),
-    Bits("C", "control relays", 01777, "1777", 3072),
-    Bits("T", "timer contacts", 0377, "377", 6144),
-    Bits("S", "stage bits", 01777, "1777", 5120),
-    Words("V", "V memory", 041237, "41237", 0),
+    Words("CTA", "counter current values", 0177, 01000),
+    Inputs("GX", "global inputs", 03777, 0),
+    Bits("GY", "global outputs", 03777, 0),
+    Inputs("SP", "special relays", 0777, 3072),
+    Words("TA", "timer current values", 0377, 0),
+    Bits("CT", "counter contacts", 0177, 6400),
+    Inputs("X", "inputs", 0777, 2048),
+    Bits("Y", "outputs", 0777, 2048),
+    Bits("C", "control relays", 01777, 3072),
+    Bits("T", "timer contacts", 0377, 6144),
+    Bits("S", "stage bits", 01777, 5120),
+    Words("V", "V memory", 041237, 0),
 }};
 
 }  // namespace

@@ -29,7 +29,6 @@ struct MemoryType {
     uint8_t read;    ///< function code that reads it
     uint8_t write;   ///< function code that writes one item; 0 = read only
     uint8_t writeMany;
-    std::string_view lastText;  ///< the highest number as the documentation writes it: "777"
 };
 
 inline constexpr uint8_t kReadCoils = 1;

@@ -86,7 +86,7 @@ struct Parsed {
 
 std::string RangeWords(const MemoryType& type) {
     return std::string(type.prefix) + " runs from " + std::string(type.prefix) + "0 to " + std::string(type.prefix) +
-           std::string(type.lastText);
+           OctalText(type.last);
 }
 
 std::optional<Parsed> ParseOne(const std::string& text, std::string& error) {
