@@ -75,6 +75,11 @@ void WrittenValue(const Target& target, Row& row) {
     }
 }
 
+/// After a failed write of the output, with errno saying why.
+void SayOutputLost(TextOut& err) {
+    err << std::string(kProgramPrefix) + "the output could not be written: " + std::strerror(errno) + "\n";
+}
+
 class Job {
 public:
     Job(Session& session, const Options& options, const std::vector<Target>& targets, TextOut& out, TextOut& err)
@@ -98,7 +103,7 @@ private:
 
 bool Job::Emit(const std::string& text) {
     if ((out_ << text).Flush()) return true;
-    err_ << std::string(kProgramPrefix) + "the output could not be written: " + std::strerror(errno) + "\n";
+    SayOutputLost(err_);
     return false;
 }
 
@@ -316,7 +321,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, TextOut& out, Text
     if (options && (options->command == cli::Command::Help || options->command == cli::Command::Version)) {
         out << (options->command == cli::Command::Help ? HelpText() : "brackwater-cli " BRACKWATER_VERSION "\n");
         if (out.Flush()) return kExitDone;
-        err << std::string(kProgramPrefix) + "the output could not be written: " + std::strerror(errno) + "\n";
+        SayOutputLost(err);
         return kExitOutput;
     }
     if (!options || !ParseTargets(*options, targets, error)) {
