@@ -1,14 +1,52 @@
 #include "bench/timed_connection.h"
 
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "bench/bench_support.h"
 
 namespace bench {
 namespace {
 bool gAnyFailed = false;  // main thread only, like the connections
+
+// The pump being watched: its thread's number while it pumps (0 otherwise),
+// and a count of the events it took. Written by the pump, read by the watch.
+std::atomic<int> gPumpThread{0};
+std::atomic<uint64_t> gTaken{0};
+
+/// The watch thread: looks once a second; never joined (it sleeps until exit).
+void Watch() {
+    constexpr auto kQuiet = std::chrono::seconds(10);
+    uint64_t lastTaken = 0;
+    auto quietSince = std::chrono::steady_clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int thread = gPumpThread.load();
+        const uint64_t taken = gTaken.load();
+        const auto now = std::chrono::steady_clock::now();
+        if (thread == 0 || taken != lastTaken) {
+            lastTaken = taken;
+            quietSince = now;
+        } else if (now - quietSince >= kQuiet) {
+            platform::PostEvent(PumpWatch::StuckEvent, thread);
+            quietSince = now;
+        }
+    }
+}
 }  // namespace
+
+PumpWatch::PumpWatch() {
+    static const bool started = (std::thread(Watch).detach(), true);
+    (void)started;
+    gPumpThread.store(platform::ThisThread());
+}
+
+PumpWatch::~PumpWatch() { gPumpThread.store(0); }
+
+void PumpWatch::Took() { gTaken.fetch_add(1, std::memory_order_relaxed); }
 
 bool AnyConnectionFailed() { return gAnyFailed; }
 

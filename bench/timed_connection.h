@@ -40,14 +40,33 @@ private:
 /// True once any TimedConnection of the process has failed (cheap: no walk).
 bool AnyConnectionFailed();
 
+/// Keeps watch over PumpUntil from a thread of its own: a pump that has had
+/// no event for ten seconds is sent StuckEvent, so a dead run ends with an
+/// error instead of hanging. The pump itself then waits without a time-out,
+/// as the polled client's sender does (a timed sleep costs 0.5 us of CPU more
+/// on every reply here; see WaitEvent). Window (pump) thread only.
+class PumpWatch {
+public:
+    static constexpr int StuckEvent = -0x5717;
+    /// Starts watching the calling thread's pump (the watch thread starts once).
+    PumpWatch();
+    ~PumpWatch();
+    PumpWatch(const PumpWatch&) = delete;
+    PumpWatch& operator=(const PumpWatch&) = delete;
+    /// Counts one event taken.
+    static void Took();
+};
+
 /// Takes this thread's posted events and hands each to `deliver`, until `done`
-/// holds; false when nothing came for `quiet` (something is stuck).
+/// holds; false when nothing came for ten seconds (something is stuck).
 template <class Deliver, class Done>
-bool PumpUntil(Deliver deliver, Done done, std::chrono::milliseconds quiet = std::chrono::seconds(10)) {
+bool PumpUntil(Deliver deliver, Done done) {
+    PumpWatch watch;
     while (!done()) {
-        auto event = platform::WaitEvent(quiet);
-        if (!event) return false;
-        deliver(*event);
+        const int event = platform::WaitEvent();
+        if (event == PumpWatch::StuckEvent) return false;
+        PumpWatch::Took();
+        deliver(event);
     }
     return true;
 }

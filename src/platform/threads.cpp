@@ -16,13 +16,18 @@
 namespace platform {
 namespace {
 
-/// Blocks while `*word` holds `expected`, at most `timeout`; a wake or a
-/// changed word ends the wait early (and so may a signal: callers re-check).
-void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, std::chrono::nanoseconds timeout) {
-    if (timeout.count() <= 0) return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-    timespec relative{static_cast<time_t>(seconds.count()), static_cast<long>((timeout - seconds).count())};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &relative, nullptr, 0);
+/// Blocks while `*word` holds `expected`, at most `timeout` (none: no limit);
+/// a wake or a changed word ends the wait early (and so may a signal: callers
+/// re-check).
+void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, std::optional<std::chrono::nanoseconds> timeout) {
+    timespec relative{};
+    if (timeout) {
+        if (timeout->count() <= 0) return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*timeout);
+        relative = {static_cast<time_t>(seconds.count()), static_cast<long>((*timeout - seconds).count())};
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, timeout ? &relative : nullptr,
+            nullptr, 0);
 }
 
 void FutexWakeOne(std::atomic<uint32_t>* word) {
@@ -75,18 +80,23 @@ public:
         return PopLocked();
     }
 
-    std::optional<int> Wait(std::chrono::milliseconds timeout) {
+    /// Waits for an event, at most `timeout` (none: as long as it takes).
+    std::optional<int> Wait(std::optional<std::chrono::milliseconds> timeout) {
         std::optional<std::chrono::steady_clock::time_point> deadline;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!events_.empty()) return PopLocked();
-            const auto now = std::chrono::steady_clock::now();
-            if (!deadline) deadline = now + timeout;
-            if (now >= *deadline) return PopLocked();
+            std::optional<std::chrono::nanoseconds> left;
+            if (timeout) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!deadline) deadline = now + *timeout;
+                if (now >= *deadline) return PopLocked();
+                left = *deadline - now;
+            }
             const uint32_t seen = sequence_.load(std::memory_order_relaxed);
             ++waiters_;
             lock.unlock();
-            FutexWait(&sequence_, seen, *deadline - now);
+            FutexWait(&sequence_, seen, left);
             lock.lock();
             --waiters_;
         }
@@ -218,6 +228,11 @@ std::optional<int> TakeEvent() {
 std::optional<int> WaitEvent(std::chrono::milliseconds timeout) {
     EnsureRegistered();
     return tQueue->Wait(timeout);
+}
+
+int WaitEvent() {
+    EnsureRegistered();
+    return *tQueue->Wait(std::nullopt);
 }
 
 std::size_t PendingEvents() {

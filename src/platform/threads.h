@@ -27,6 +27,12 @@ std::optional<int> TakeEvent();
 /// This is a real bounded wait for a post from another thread, never a way to let time pass.
 std::optional<int> WaitEvent(std::chrono::milliseconds timeout);
 
+/// Waits for an event on the calling thread's queue, however long it takes,
+/// and takes it. It sets no timer: on this machine's VM a timed futex sleep
+/// costs 0.5 us more CPU than an untimed one (ping-pong of two pinned threads,
+/// 5.4 against 5.9-6.4 us per exchange), paid on every reply a thread sleeps for.
+int WaitEvent();
+
 /// Number of events waiting on the calling thread's queue.
 std::size_t PendingEvents();
 

@@ -1,5 +1,7 @@
 // Loading, running and closing the callback window on its own thread.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "net/callback/callback_thread.h"
 #include "net_fixture.h"
@@ -147,6 +149,20 @@ TEST_F(CallBackWindowTest, LibraryShutdownEndsARunningCallBackWindow) {
     EXPECT_EQ(Read(&NETDLL::NetMemoryType::CallBackWindowLoaded), 0);
     EXPECT_EQ(Read(&NETDLL::NetMemoryType::WinsockInit), 0);
     EXPECT_EQ(closes, 2);  // by the callback thread at its close-down, and by the shutdown itself
+}
+
+TEST_F(CallBackWindowTest, OnTheSystemClockTheTimerKeepsTickingWithNothingElseToDo) {
+    platform::SetClock(nullptr);
+    {
+        NetCriticalHold hold;
+        NetMemory.GeneralTimer = 2;  // every 20 ms
+    }
+    ASSERT_EQ(Load(), 0);
+    const int32_t first = Read(&NETDLL::NetMemoryType::LongTimerCounter);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (Read(&NETDLL::NetMemoryType::LongTimerCounter) > first - 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LE(Read(&NETDLL::NetMemoryType::LongTimerCounter), first - 3);  // three ticks, each waking the loop anew
 }
 
 }  // namespace

@@ -98,6 +98,18 @@ TEST(Threads, ManyPostsFromAnotherThreadAreAllTakenByAWaiter) {
     EXPECT_EQ(expected, kPosts + 1);
 }
 
+TEST(Threads, AnUntimedWaitIsWokenByEveryPost) {
+    const int main = ThisThread();
+    auto echo = StartThread([main] {
+        for (int i = 0; i < 100; ++i) PostEvent(WaitEvent() + 1, main);  // sleeps for most of them
+    });
+    for (int i = 0; i < 100; ++i) {
+        PostEvent(2 * i, echo.number);
+        EXPECT_EQ(WaitEvent(std::chrono::seconds(10)), 2 * i + 1);
+    }
+    echo.thread.join();
+}
+
 TEST(Threads, PostHookRunsWhenTheQueueStopsBeingEmpty) {
     int calls = 0;
     SetPostHook([&] { ++calls; });
