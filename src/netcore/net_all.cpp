@@ -42,11 +42,6 @@ void NetAll_::LoggingFirstTime_() {
     Log("Sparlin (Object) using " + NetRuntimeNameAndVersion(), "", NET::ObjectNormalLine);
 }
 
-bool NetAll_::LogWanted(int32_t errorType) const {
-    if (errorType == NET::ObjectAlwaysLine || LoggingOn != 0) return true;
-    return LoggingErrorsOnly != 0 && errorType == NET::ObjectErrorLine;
-}
-
 void NetAll_::Log(std::string_view logString, std::string_view functionName, int32_t errorType) {
     if (!LogWanted(errorType)) return;
     if (gNetLogging.LoggingFirstTime.exchange(1) == 0) LoggingFirstTime_();

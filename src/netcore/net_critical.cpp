@@ -6,8 +6,18 @@
 #include "netcore/net_log_testing.h"
 #include "platform/threads.h"
 
-namespace {
+namespace net_critical_detail {
 std::atomic<bool> gLookupFails{false};
+
+NetCriticalSection_* Instance() {
+    // Never destroyed: threads may still take the lock while the process ends.
+    static auto* const instance = new NetCriticalSection_();
+    return instance;
+}
+}  // namespace net_critical_detail
+
+namespace {
+using net_critical_detail::gLookupFails;
 
 /// Posts this thread made while it held the lock: event and thread, in order.
 thread_local std::vector<std::pair<int, int>> tPostsAfterRelease;
@@ -23,27 +33,11 @@ void PostWaitingEvents() {
 }
 }  // namespace
 
-void NetCriticalSection_::Wait(int32_t /*count*/) {
-    // The section itself is ready once constructed; the flag records that the
-    // lock has been put to use, which is what Release looks at.
-    if (Initialized.load(std::memory_order_acquire) == 0) Initialized.store(1, std::memory_order_release);
-    NetCriticalSectionData.Enter();
-}
-
-void NetCriticalSection_::Release(int32_t /*count*/) {
-    if (Initialized.load(std::memory_order_acquire) != 1) return;
-    NetCriticalSectionData.Leave();
-    if (!tPostsAfterRelease.empty() && NetCriticalSectionData.EntriesOfThisThread() == 0) PostWaitingEvents();
+void NetCriticalSection_::PostDeferred() {
+    if (!tPostsAfterRelease.empty()) PostWaitingEvents();
 }
 
 void NetCriticalSection_::Log(std::string_view /*text*/) {}
-
-NetCriticalSection_* NetGet_NetCriticalSection() {
-    if (gLookupFails.load(std::memory_order_relaxed)) return nullptr;
-    // Never destroyed: threads may still take the lock while the process ends.
-    static auto* const instance = new NetCriticalSection_();
-    return instance;
-}
 
 void NetPostEvent(int event, int thread) {
     // The thread number is settled now: 0 means the poster, wherever the post runs.

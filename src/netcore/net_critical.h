@@ -9,7 +9,7 @@
 
 #include "platform/critical_section.h"
 
-class NetCriticalSection_ {
+class NetCriticalSection_ final {
 public:
     NetCriticalSection_() = default;
     virtual ~NetCriticalSection_() = default;
@@ -18,10 +18,19 @@ public:
 
     /// Takes the lock, initialising it first if needed. `count` is the caller's
     /// tag and changes nothing (the library passes -50). Any thread may call.
-    virtual void Wait(int32_t count);
+    virtual void Wait(int32_t /*count*/) {
+        // The section itself is ready once constructed; the flag records that the
+        // lock has been put to use, which is what Release looks at.
+        if (Initialized.load(std::memory_order_acquire) == 0) Initialized.store(1, std::memory_order_release);
+        NetCriticalSectionData.Enter();
+    }
     /// Leaves the lock once (the library passes -51). Does nothing before the
-    /// lock was initialised, or on a thread that does not own it.
-    virtual void Release(int32_t count);
+    /// lock was initialised, or on a thread that does not own it. The last
+    /// release makes the posts this thread deferred while it held the lock.
+    virtual void Release(int32_t /*count*/) {
+        if (Initialized.load(std::memory_order_acquire) != 1) return;
+        if (NetCriticalSectionData.Leave() && NetCriticalSectionData.EntriesOfThisThread() == 0) PostDeferred();
+    }
     /// Discards `text`: the lock writes no lines of its own.
     virtual void Log(std::string_view text);
 
@@ -33,11 +42,24 @@ public:
     std::atomic<int32_t> Initialized{0};
     /// Not consulted by the lock.
     int32_t LoggingOn = 0;
+
+private:
+    static void PostDeferred();
 };
 
+namespace net_critical_detail {
+extern std::atomic<bool> gLookupFails;
+NetCriticalSection_* Instance();
+}  // namespace net_critical_detail
+
 /// The one process-wide lock, created on first use. Callers still check for
-/// null, as getting the lock is allowed to fail. Any thread may call.
-NetCriticalSection_* NetGet_NetCriticalSection();
+/// null, as getting the lock is allowed to fail. Any thread may call. Inline,
+/// as every hold of the lock asks for it (see CriticalSection for the figure).
+inline NetCriticalSection_* NetGet_NetCriticalSection() {
+    if (net_critical_detail::gLookupFails.load(std::memory_order_relaxed)) return nullptr;
+    static NetCriticalSection_* const instance = net_critical_detail::Instance();
+    return instance;
+}
 
 /// Posts `event` to the event queue of `thread` (0 = the calling thread) once
 /// the calling thread no longer holds the library lock, or at once when it
