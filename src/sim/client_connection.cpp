@@ -1,5 +1,6 @@
 #include "sim/client_connection.h"
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ void ClientConnection::Close(bool reset) {
         const linger abortive{1, 0};
         setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     }
+    if (watchedIn_ >= 0) epoll_ctl(watchedIn_, EPOLL_CTL_DEL, fd_, nullptr);
     close(fd_);
     fd_ = -1;
     replies_.clear();

@@ -33,6 +33,11 @@ public:
     ClientConnection& operator=(const ClientConnection&) = delete;
 
     int Fd() const { return fd_; }
+    /// The epoll set the socket has been added to; Close takes it out first. A
+    /// close alone does not while another process (a child between fork and
+    /// exec) still holds a copy of the socket, and the set would go on
+    /// reporting a client that no longer exists.
+    void WatchedIn(int epollFd) { watchedIn_ = epollFd; }
     int Id() const { return id_; }
     const std::string& Peer() const { return peer_; }
     bool Open() const { return fd_ >= 0; }
@@ -72,6 +77,7 @@ public:
 
 private:
     int fd_;
+    int watchedIn_ = -1;  // the epoll set holding the socket, if any
     int id_;
     std::string peer_;
     std::vector<uint8_t> input_;

@@ -160,6 +160,7 @@ void Dl06Simulator::AcceptClients() {
         auto client = std::make_unique<ClientConnection>(fd, nextClientId_++, PeerText(address));
         epoll_event event{EPOLLIN, {.ptr = client.get()}};
         if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) continue;  // the client closes unserved
+        client->WatchedIn(epollFd_);
         client->watchedEvents = EPOLLIN;
         clients_.push_back(std::move(client));
         ++accepted_;

@@ -1,5 +1,7 @@
 // Start, Stop and restart of the simulator, and its scan timer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <thread>
@@ -105,6 +107,39 @@ TEST(SimulatorLifecycle, IdleClientsAreClosedSoTheyCannotShutOutANewOne) {
     RawClient late(simulator.Port());
     ASSERT_TRUE(late.Send(kReadV7));
     EXPECT_TRUE(late.ReceiveFrame());
+}
+
+TEST(SimulatorLifecycle, AClientClosedWhileAChildProcessHoldsItsSocketIsForgotten) {
+    Dl06Simulator simulator;
+    ASSERT_TRUE(simulator.Start());
+    auto gone = std::make_unique<RawClient>(simulator.Port());
+    ASSERT_TRUE(gone->Send(kReadV7) && gone->ReceiveFrame());
+    // A child forked now holds a copy of every descriptor, the simulator's end of
+    // this client too (as a program being started does until it runs), so the
+    // simulator's close does not take the socket out of its epoll set by itself.
+    const int ours = gone->Fd();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ours);  // only the simulator's end stays held
+        alarm(10);    // gone by itself should the test die before it reaps the child
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{child};
+    gone.reset();
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (simulator.ClientCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(simulator.ClientCount(), 0);
+    RawClient next(simulator.Port());  // rounds after the close: the forgotten client must not come back
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(next.Send(kReadV7) && next.ReceiveFrame());
 }
 
 TEST(SimulatorLifecycle, ScanTimerKeepsTheCountersCounting) {
