@@ -240,11 +240,9 @@ void RunEventLoop(CallBackWindow& window) {
     WindowOpened(window);
     const int watch[] = {platform::QueueWakeFd(), clockWake.Fd(), alarm.Fd()};
     while (!window.closing) {
-        static const bool old = getenv("EXPB") != nullptr;
-        pump.Poll(old ? window.timer.PollTimeout() : alarm.Wait(window.timer.PollTimeout()), watch,
-                  [&window](const NetWindowMessage& m) {
-                      CallBackWindowClientCallBack(window.handle, m.Msg, m.wParam, m.lParam);
-                  });
+        pump.Poll(alarm.Wait(window.timer.PollTimeout()), watch, [&window](const NetWindowMessage& m) {
+            CallBackWindowClientCallBack(window.handle, m.Msg, m.wParam, m.lParam);
+        });
         clockWake.Drain();
         if (window.timer.Due()) {
             TimerEvent(window);
