@@ -39,8 +39,7 @@ void Watch() {
 }  // namespace
 
 PumpWatch::PumpWatch() {
-    static const bool started = (std::thread(Watch).detach(), true);
-    (void)started;
+    [[maybe_unused]] static const bool started = (std::thread(Watch).detach(), true);
     gPumpThread.store(platform::ThisThread());
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "modbus/conversions.h"
 #include "window/plc_address.h"
 
 namespace {
@@ -53,15 +54,6 @@ constexpr std::string_view kTypeLetters = "XYCSTV";
 constexpr int32_t kLargestNumber = 9 * (8 * 8 * 8 * 8 * 8 * 8 - 1) / 7;
 constexpr int32_t kLargestBase = 6400;
 
-std::string Octal(uint32_t number) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + number % 8));
-        number /= 8;
-    } while (number != 0);
-    return digits;
-}
-
 void CheckAnyText(std::string_view reference) {
     auto address = window::ModbusAddressOf(reference);
     auto field = reference.substr(0, kFieldLength);
@@ -79,7 +71,7 @@ void CheckAnyText(std::string_view reference) {
 void CheckRoundTrip(const MemoryType& type, uint32_t number, std::size_t blanks, bool padded) {
     std::size_t room = kFieldLength - type.prefix.size();
     uint32_t largest = (1u << (3 * room)) - 1;  // the largest octal number of `room` digits
-    std::string digits = Octal(number % (largest + 1));
+    std::string digits = OctalText(number % (largest + 1));
     blanks = blanks % (room - digits.size() + 1);
     std::string reference = std::string(blanks, ' ') + std::string(type.prefix) + digits;
     if (padded) reference.resize(kFieldLength, ' ');

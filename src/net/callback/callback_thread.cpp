@@ -108,15 +108,16 @@ public:
     int Wait(int waitMs) {
         if (set_ && std::chrono::steady_clock::now() < goesOff_) return -1;
         set_ = false;
-        if (waitMs <= 0 || fd_ < 0) return fd_ < 0 ? waitMs : 0;
-        itimerspec spec{};
-        spec.it_value.tv_sec = waitMs / 1000;
-        spec.it_value.tv_nsec = static_cast<long>(waitMs % 1000) * 1'000'000;
+        if (fd_ < 0) return waitMs;  // no alarm to be had: the poll keeps its time-out
+        if (waitMs <= 0) return 0;
+        itimerspec after{};
+        after.it_value.tv_sec = waitMs / 1000;
+        after.it_value.tv_nsec = static_cast<long>(waitMs % 1000) * 1'000'000;
         // Reckoned before the kernel's start, so it never reads "not yet" while
         // the descriptor already polls readable (the poll would spin till then).
         goesOff_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         // Setting it also clears a count left from the last time it went off.
-        if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) return waitMs;
+        if (timerfd_settime(fd_, 0, &after, nullptr) != 0) return waitMs;
         set_ = true;
         return -1;
     }
